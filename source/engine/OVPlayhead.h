@@ -1,0 +1,64 @@
+#pragma once
+
+#include "OVPlayheadBase.h"
+#include "ovk/ListenerList.h"
+
+#include <juce_core/juce_core.h>
+
+/** The transport: tempo, step length, range, positions and sync. Every setter holds the
+    processor's callback lock while it changes fields, so the audio thread never sees a
+    half-applied change; notifications reach listeners on the message thread. */
+class OVPlayhead : public OVPlayheadBase
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void syncChanged (bool) {}
+        virtual void performModeChanged (bool) {}
+        virtual void playingChanged (bool) {}
+        virtual void tempoChanged (double) {}
+        virtual void quantizationChanged (OVQuantization) {}
+        virtual void rangeChanged (const juce::Range<double>&) {}
+    };
+
+    explicit OVPlayhead (OVProcessor& owner);
+
+    /** Starting resets the positions unless host-driven; forceReset resets them even then. */
+    void setPlaying (bool shouldPlay, bool, bool forceReset);
+
+    /** Ignores tempi that are not finite and positive. */
+    void setTempo (double bpm, bool updateLengths);
+
+    void updateLengths (bool bar, bool step);
+    void setPerformMode (bool on);
+
+    /** Values outside 0..5 are clamped. */
+    void setQuantization (OVQuantization q);
+
+    /** Ends are clamped to 0..1 and the end is raised to the start; non-finite ranges are ignored. */
+    void setRange (const juce::Range<double>& newRange, bool notify);
+
+    /** The one writer of the sync flag (editor, state reader, standalone start-up). */
+    void setSync (bool shouldSync, bool notify);
+
+    /** Writes the "Playhead" element's attributes; tempo, sync and perform stay out of presets. */
+    void saveState (juce::XmlElement* element, bool isPreset) const;
+
+    /** Following the host: sync on and not in perform mode. */
+    bool isHostDriven() const noexcept { return sync && ! performMode; }
+
+    void addListener (Listener* l) { listeners.add (l); }
+    void removeListener (Listener* l) { listeners.remove (l); }
+
+private:
+    const juce::CriticalSection& callbackLock() const noexcept;
+    void updateStepAndRangeLengths() noexcept;
+    void updateRangeLengths() noexcept;
+    void scalePositions (double ratio) noexcept;
+
+    ovk::ListenerList<Listener> listeners;
+
+    JUCE_DECLARE_NON_COPYABLE (OVPlayhead)
+};

@@ -1,0 +1,233 @@
+#include "OVProcessor.h"
+
+#include "OVConstants.h"
+#include "OVEditor.h"
+
+#include <cmath>
+#include <limits>
+
+juce::AudioProcessor::BusesProperties OVProcessor::makeBusLayout()
+{
+    auto buses = BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+
+    for (int t = 1; t <= OVPlayheadBase::numTracks; ++t)
+        buses = buses.withOutput ("Track " + juce::String (t), juce::AudioChannelSet::stereo(), true);
+
+    return buses;
+}
+
+namespace
+{
+// Only these hosts report a PPQ position that is more reliable than their sample time.
+bool prefersPpqPosition (juce::AudioProcessor::WrapperType wrapper, const juce::PluginHostType& host)
+{
+    return wrapper == juce::AudioProcessor::wrapperType_AudioUnitv3
+        || (wrapper == juce::AudioProcessor::wrapperType_VST3 && host.isCubase());
+}
+} // namespace
+
+OVProcessor::OVProcessor()
+    : juce::AudioProcessor (makeBusLayout())
+    , usePpqPosition (prefersPpqPosition (wrapperType, hostType))
+    , playhead (*this)
+    , manager (*this, playhead)
+{
+    if (! isStandalone())
+    {
+        auto bypass = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "Bypass", false);
+        bypassParameter = bypass.get();
+        addParameter (bypass.release());
+    }
+}
+
+OVProcessor::~OVProcessor() = default;
+
+const juce::String OVProcessor::getName() const
+{
+    return "Driftwave";
+}
+
+const juce::String OVProcessor::getProgramName (int)
+{
+    return OVConstants::initPresetName;
+}
+
+double OVProcessor::getTailLengthSeconds() const
+{
+    // The output never ends on its own; hosts read only infinity as an endless tail.
+    return std::numeric_limits<double>::infinity();
+}
+
+juce::AudioProcessorParameter* OVProcessor::getBypassParameter() const
+{
+    return bypassParameter;
+}
+
+juce::AudioProcessorEditor* OVProcessor::createEditor()
+{
+    return new OVEditor (*this);
+}
+
+void OVProcessor::prepareToPlay (double sampleRate, int blockSize)
+{
+    playhead.sampleRate = sampleRate;
+    playhead.blockSize = blockSize;
+
+    auto* mainBus = getBus (false, 0);
+    const auto mainChannels = mainBus != nullptr ? mainBus->getNumberOfChannels() : 0;
+    playhead.numChannels = (uint8_t) mainChannels;
+
+    if (mainChannels == 0 || sampleRate < 11025.0)
+        return;
+
+    for (int t = 0; t < OVPlayheadBase::numTracks; ++t)
+    {
+        auto* bus = getBus (false, t + 1);
+        playhead.trackChannels[t] = (uint8_t) juce::jmax (mainChannels, bus != nullptr ? bus->getNumberOfChannels() : 0);
+    }
+
+    playhead.updateLengths (true, true);
+}
+
+void OVProcessor::releaseResources()
+{
+}
+
+bool OVProcessor::isBypassOn() const noexcept
+{
+    return bypassParameter != nullptr && static_cast<const juce::AudioProcessorParameter*> (bypassParameter)->getValue() > 0.5f;
+}
+
+void OVProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    updatePlayheadFromHost();
+
+    // Blocks longer than the prepared size are rendered in prepared-size pieces, so that no
+    // per-block buffer is ever overrun.
+    const auto pieceLength = juce::jmax (1, (int) playhead.blockSize);
+
+    for (int start = 0; start < buffer.getNumSamples(); start += pieceLength)
+        renderPiece (buffer, start, juce::jmin (pieceLength, buffer.getNumSamples() - start));
+}
+
+void OVProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int startSample, int n) noexcept
+{
+    buffer.clear (startSample, n);
+
+    if (playhead.numChannels == 0 || playhead.rangeLength < 1 || playhead.stepLength < 1 || playhead.sampleRate < 11025.0)
+        return;
+
+    // Pre-roll: samples before the transport reaches 0 stay silent.
+    const auto offset = playhead.position >= 0 ? 0 : (int) juce::jmin (-playhead.position, (int64_t) n);
+    const auto len = n - offset;
+
+    const auto on = isBypassOn();
+
+    if (on != lastBypass)
+    {
+        const auto from = on ? 1.0f : 0.0f;
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.applyGainRamp (c, startSample, len, from, 1.0f - from);
+
+        lastBypass = on;
+    }
+
+    playhead.position += n;
+}
+
+void OVProcessor::updatePlayheadFromHost()
+{
+    if (! playhead.sync)
+        return;
+
+    auto* hostPlayHead = getPlayHead();
+
+    if (hostPlayHead == nullptr)
+        return;
+
+    const auto info = hostPlayHead->getPosition();
+
+    if (! info.hasValue())
+        return;
+
+    if (! playhead.performMode)
+        playhead.setPlaying (info->getIsPlaying(), false, false);
+
+    if (const auto bpm = info->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
+        playhead.setTempo (*bpm, true);
+
+    if (playhead.performMode)
+        return;
+
+    const auto ppq = info->getPpqPosition();
+
+    if (usePpqPosition && ppq.hasValue() && std::isfinite (*ppq) && *ppq != 0.0)
+        playhead.position = (int64_t) (*ppq * playhead.samplesPerBeat + 0.5);
+    else if (const auto samples = info->getTimeInSamples(); samples.hasValue())
+        playhead.position = *samples;
+}
+
+void OVProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement root (OVConstants::stateId);
+
+    {
+        // The audio thread changes the model between blocks only, so a state taken under the
+        // callback lock is never torn.
+        const juce::ScopedLock sl (getCallbackLock());
+        manager.saveState (root, false);
+    }
+
+    if (bypassParameter != nullptr)
+        root.setAttribute ("host-bypass", isBypassOn() ? 1 : 0);
+
+    copyXmlToBinary (root, destData);
+}
+
+void OVProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto root = getXmlFromBinary (data, sizeInBytes);
+
+    if (root == nullptr || ! root->hasTagName (OVConstants::stateId))
+        return;
+
+    manager.loadState (*root, false);
+
+    if (bypassParameter != nullptr)
+    {
+        juce::AudioProcessorParameter& bypass = *bypassParameter;
+        const auto value = root->getBoolAttribute ("host-bypass") ? 1.0f : 0.0f;
+        bypass.setValue (value);
+        bypass.sendValueChangedMessageToListeners (value);
+    }
+}
+
+bool OVProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (! layouts.inputBuses.isEmpty())
+        return false;
+
+    const auto numOutputs = layouts.outputBuses.size();
+
+    if (numOutputs != 1 && numOutputs != numOutputBuses)
+        return false;
+
+    const auto isMonoOrStereo = [] (const juce::AudioChannelSet& set)
+    { return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo(); };
+
+    if (! isMonoOrStereo (layouts.outputBuses.getReference (0)))
+        return false;
+
+    for (int b = 1; b < numOutputs; ++b)
+    {
+        const auto& set = layouts.outputBuses.getReference (b);
+
+        if (! set.isDisabled() && ! isMonoOrStereo (set))
+            return false;
+    }
+
+    return true;
+}

@@ -1,0 +1,6 @@
+#include "OVProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new OVProcessor();
+}

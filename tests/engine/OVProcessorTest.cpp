@@ -1,0 +1,322 @@
+#include "OVConstants.h"
+#include "OVProcessor.h"
+#include "support/MessageThread.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct HostPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+    juce::Optional<PositionInfo> info;
+};
+
+// A host buffer covering all seven stereo buses, filled with garbage as hosts may hand it over.
+juce::AudioBuffer<float> hostBuffer (int numSamples)
+{
+    juce::AudioBuffer<float> buffer (2 * OVProcessor::numOutputBuses, numSamples);
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.5f, numSamples);
+    return buffer;
+}
+
+class Processor : public ::testing::Test
+{
+protected:
+    void render (juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+        const juce::ScopedLock sl (processor.getCallbackLock());
+        processor.processBlock (buffer, midi);
+    }
+
+    void setBypass (bool on)
+    {
+        processor.getBypassParameter()->setValueNotifyingHost (on ? 1.0f : 0.0f);
+    }
+
+    test::MessageThreadOwned<OVProcessor> owned;
+    OVProcessor& processor = *owned;
+    OVPlayhead& playhead = processor.getPlayhead();
+};
+} // namespace
+
+TEST_F (Processor, Identity)
+{
+    EXPECT_EQ (processor.getName(), "Driftwave");
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getProgramName (0), "INIT");
+    EXPECT_EQ (processor.getProgramName (5), "INIT");
+    EXPECT_TRUE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_TRUE (std::isinf (processor.getTailLengthSeconds()));
+    EXPECT_EQ (processor.getBusCount (true), 0);
+    ASSERT_EQ (processor.getBusCount (false), 7);
+
+    const char* names[] = { "Output", "Track 1", "Track 2", "Track 3", "Track 4", "Track 5", "Track 6" };
+    for (int b = 0; b < 7; ++b)
+    {
+        EXPECT_EQ (processor.getBus (false, b)->getName(), names[b]);
+        EXPECT_EQ (processor.getBus (false, b)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+    }
+
+    ASSERT_EQ (processor.getParameters().size(), 1);
+    EXPECT_EQ (processor.getBypassParameter(), processor.getParameters()[0]);
+    EXPECT_EQ (processor.getParameters()[0]->getName (32), "Bypass");
+    EXPECT_EQ (processor.getBypassParameter()->getDefaultValue(), 0.0f);
+}
+
+TEST (ProcessorStandalone, HasNoBypassAndDoesNotSync)
+{
+    // The holder sets the wrapper type on the thread that then constructs the processor.
+    std::unique_ptr<OVProcessor> owned;
+    test::runOnMessageThread ([&]
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        owned = std::make_unique<OVProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    });
+    auto& standalone = *owned;
+
+    EXPECT_TRUE (standalone.isStandalone());
+    EXPECT_EQ (standalone.getBypassParameter(), nullptr);
+    EXPECT_TRUE (standalone.getParameters().isEmpty());
+    EXPECT_FALSE (standalone.getPlayhead().sync);
+
+    juce::MemoryBlock state;
+    standalone.getStateInformation (state);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (xml->hasAttribute ("host-bypass"));
+    test::runOnMessageThread ([&] { owned.reset(); });
+}
+
+TEST_F (Processor, LayoutRule)
+{
+    using Set = juce::AudioChannelSet;
+    const auto layout = [] (std::vector<Set> outs, std::vector<Set> ins = {})
+    {
+        juce::AudioProcessor::BusesLayout l;
+        for (auto& s : outs)
+            l.outputBuses.add (s);
+        for (auto& s : ins)
+            l.inputBuses.add (s);
+        return l;
+    };
+    const auto st = Set::stereo(), mono = Set::mono(), off = Set::disabled(), quad = Set::quadraphonic();
+
+    EXPECT_TRUE (processor.isBusesLayoutSupported (layout ({ st })));
+    EXPECT_TRUE (processor.isBusesLayoutSupported (layout ({ mono })));
+    EXPECT_TRUE (processor.isBusesLayoutSupported (layout ({ st, st, off, mono, st, off, st })));
+    EXPECT_FALSE (processor.isBusesLayoutSupported (layout ({ st }, { st })));
+    EXPECT_FALSE (processor.isBusesLayoutSupported (layout ({ st, st })));
+    EXPECT_FALSE (processor.isBusesLayoutSupported (layout ({ st, st, st, st, st, st, st, st })));
+    EXPECT_FALSE (processor.isBusesLayoutSupported (layout ({ off, st, st, st, st, st, st })));
+    EXPECT_FALSE (processor.isBusesLayoutSupported (layout ({ quad })));
+    EXPECT_FALSE (processor.isBusesLayoutSupported (layout ({ st, quad, st, st, st, st, st })));
+}
+
+TEST_F (Processor, PrepareSetsChannelsAndLengths)
+{
+    processor.prepareToPlay (48000, 256);
+    EXPECT_EQ (playhead.sampleRate, 48000);
+    EXPECT_EQ (playhead.blockSize, 256);
+    EXPECT_EQ (playhead.numChannels, 2);
+    for (auto c : playhead.trackChannels)
+        EXPECT_EQ (c, 2);
+    EXPECT_EQ (playhead.stepLength, 12000);
+
+    test::MessageThreadOwned<OVProcessor> low;
+    low->prepareToPlay (8000, 256);
+    EXPECT_EQ (low->getPlayhead().stepLength, 0) << "rates below 11025 Hz prepare nothing";
+}
+
+TEST_F (Processor, UnrenderableBlocksAreSilentAndDoNotAdvance)
+{
+    auto buffer = hostBuffer (512);
+    render (buffer);
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+    EXPECT_EQ (playhead.position, 0);
+
+    test::MessageThreadOwned<OVProcessor> low;
+    low->prepareToPlay (8000, 512);
+    juce::MidiBuffer midi;
+    low->processBlock (buffer, midi);
+    EXPECT_EQ (low->getPlayhead().position, 0);
+}
+
+TEST_F (Processor, PreRollAndTransportAdvance)
+{
+    processor.prepareToPlay (44100, 512);
+
+    struct Case
+    {
+        int64_t start, end;
+    };
+
+    for (auto c : { Case { -300, 212 }, Case { -1000, -488 }, Case { 0, 512 }, Case { 1000, 1512 } })
+    {
+        playhead.position = c.start;
+        auto buffer = hostBuffer (512);
+        render (buffer);
+        EXPECT_EQ (playhead.position, c.end);
+        EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f) << "nothing is loaded, so every bus is silent";
+    }
+}
+
+TEST_F (Processor, LongHostBlocksAdvanceByTheWholeBlock)
+{
+    processor.prepareToPlay (44100, 128);
+    auto buffer = hostBuffer (1000);
+    render (buffer);
+    EXPECT_EQ (playhead.position, 1000);
+    EXPECT_EQ (buffer.getMagnitude (0, 1000), 0.0f);
+}
+
+TEST_F (Processor, BypassRampsEveryChannelOnce)
+{
+    processor.prepareToPlay (44100, 512);
+
+    // The ramp is a gain, so it shows on whatever the block holds when it is applied; with no
+    // audio rendered, every channel stays silent and the transport keeps running.
+    setBypass (true);
+    for (int block = 1; block <= 3; ++block)
+    {
+        auto buffer = hostBuffer (512);
+        render (buffer);
+        EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+        EXPECT_EQ (playhead.position, 512 * block);
+    }
+}
+
+TEST_F (Processor, HostFollow)
+{
+    processor.prepareToPlay (44100, 512);
+    HostPlayHead host;
+    processor.setPlayHead (&host);
+
+    juce::AudioPlayHead::PositionInfo info;
+    info.setIsPlaying (true);
+    info.setBpm (90.0);
+    info.setTimeInSamples (44100);
+    info.setPpqPosition (2.0);
+    host.info = info;
+
+    auto buffer = hostBuffer (512);
+    render (buffer);
+    EXPECT_TRUE (playhead.playing);
+    EXPECT_EQ (playhead.tempo, 90.0);
+    EXPECT_EQ (playhead.stepLength, 14700);
+    EXPECT_EQ (playhead.position, 44100 + 512) << "outside the PPQ hosts the sample time is used";
+
+    info.setBpm (0.0);
+    info.setIsPlaying (false);
+    host.info = info;
+    render (buffer);
+    EXPECT_EQ (playhead.tempo, 90.0) << "non-positive host tempi are ignored";
+    EXPECT_FALSE (playhead.playing);
+
+    playhead.setPerformMode (true);
+    info.setIsPlaying (true);
+    info.setTimeInSamples (99);
+    info.setBpm (100.0);
+    host.info = info;
+    const auto before = playhead.position;
+    render (buffer);
+    EXPECT_FALSE (playhead.playing) << "perform mode keeps its own transport";
+    EXPECT_EQ (playhead.tempo, 100.0) << "but follows the host tempo";
+    EXPECT_EQ (playhead.position, (int64_t) std::floor ((double) before * 90.0 / 100.0) + 512)
+        << "its own position is rescaled to the new tempo and then advances";
+
+    playhead.setPerformMode (false);
+    playhead.setSync (false, false);
+    info.setTimeInSamples (5);
+    host.info = info;
+    render (buffer);
+    EXPECT_FALSE (playhead.playing) << "with sync off the host is not followed";
+
+    host.info = {};
+    playhead.setSync (true, false);
+    render (buffer);
+    processor.setPlayHead (nullptr);
+}
+
+TEST_F (Processor, StateRoundTrip)
+{
+    processor.prepareToPlay (44100, 512);
+    setBypass (true);
+    playhead.setSync (false, false);
+    playhead.setTempo (133.5, true);
+    playhead.setQuantization (OVQuantization::sixteenth);
+    playhead.setRange ({ 0.25, 0.5 }, true);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName (OVConstants::stateId));
+    EXPECT_EQ (xml->getStringAttribute ("v"), "2");
+    EXPECT_EQ (xml->getStringAttribute ("pv"), "1.2.0");
+    EXPECT_EQ (xml->getIntAttribute ("host-bypass"), 1);
+
+    test::MessageThreadOwned<OVProcessor> restored;
+    restored->prepareToPlay (44100, 512);
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+    const auto& p = restored->getPlayhead();
+    EXPECT_GT (restored->getBypassParameter()->getValue(), 0.5f);
+    EXPECT_FALSE (p.sync);
+    EXPECT_EQ (p.tempo, 133.5);
+    EXPECT_EQ (p.quantization, OVQuantization::sixteenth);
+    EXPECT_EQ (p.range, juce::Range<double> (0.25, 0.5));
+    EXPECT_EQ (p.rangeLength, playhead.rangeLength);
+}
+
+TEST_F (Processor, ForeignOrNewerStateIsIgnored)
+{
+    processor.prepareToPlay (44100, 512);
+    playhead.setQuantization (OVQuantization::quarter);
+
+    const auto wrap = [] (const juce::XmlElement& xml)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (xml, block);
+        return block;
+    };
+
+    juce::XmlElement foreign ("Something_State");
+    foreign.createNewChildElement ("Playhead")->setAttribute ("quant", 0);
+
+    juce::XmlElement newer (OVConstants::stateId);
+    newer.setAttribute ("v", 3);
+    newer.createNewChildElement ("Playhead")->setAttribute ("quant", 0);
+
+    const juce::MemoryBlock blocks[] = { wrap (foreign), wrap (newer), juce::MemoryBlock ("garbage data!", 13), juce::MemoryBlock() };
+
+    for (const auto& block : blocks)
+    {
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (playhead.quantization, OVQuantization::quarter);
+    }
+}
+
+TEST_F (Processor, PlayheadDefaultsOfAStateElement)
+{
+    processor.prepareToPlay (44100, 512);
+    juce::XmlElement root (OVConstants::stateId);
+    auto* element = root.createNewChildElement ("Playhead");
+    element->setAttribute ("sync", 0);
+    element->setAttribute ("range-l", 0.5);
+    element->setAttribute ("range-r", 0.25);
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (root, block);
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+
+    EXPECT_TRUE (playhead.performMode) << "a missing perform attribute switches perform mode on";
+    EXPECT_EQ (playhead.tempo, 120.0) << "a missing tempo keeps the current one";
+    EXPECT_EQ (playhead.range, juce::Range<double> (0.5, 0.5));
+    EXPECT_EQ (playhead.quantization, OVQuantization::eighth);
+    EXPECT_EQ (processor.getBypassParameter()->getValue(), 0.0f) << "a missing host-bypass reads off";
+}

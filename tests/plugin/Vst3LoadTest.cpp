@@ -1,0 +1,158 @@
+#include "support/MessageThread.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+// The bundle folder, two levels above the module inside it.
+const juce::String bundlePath = juce::File (DRIFTWAVE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName();
+
+// Loads the built bundle as a VST3 host does: scan the file, then instantiate from the description.
+class Vst3Plugin : public ::testing::Test
+{
+protected:
+    static std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        test::runOnMessageThread ([&] { format.findAllTypesForFile (types, bundlePath); });
+
+        if (types.size() != 1)
+        {
+            ADD_FAILURE() << "expected one plug-in type in " << bundlePath << ", found " << types.size();
+            return {};
+        }
+
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*types[0], 44100.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    static void release (std::unique_ptr<juce::AudioPluginInstance>& instance)
+    {
+        test::runOnMessageThread ([&] { instance.reset(); });
+    }
+
+    static std::vector<juce::AudioProcessorParameter*> hostParameters (juce::AudioPluginInstance& instance)
+    {
+        // Hidden MIDI-controller parameters are not automatable; the host sees only the others.
+        std::vector<juce::AudioProcessorParameter*> visible;
+        for (auto* p : instance.getParameters())
+            if (p->isAutomatable())
+                visible.push_back (p);
+        return visible;
+    }
+
+    static inline juce::VST3PluginFormat format;
+};
+} // namespace
+
+TEST_F (Vst3Plugin, DescribesItselfAsTheInstrument)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    test::runOnMessageThread ([&] { format.findAllTypesForFile (types, bundlePath); });
+    ASSERT_EQ (types.size(), 1);
+
+    const auto& d = *types[0];
+    EXPECT_EQ (d.name, "Driftwave");
+    EXPECT_EQ (d.manufacturerName, "Orvane");
+    EXPECT_EQ (d.version, "1.2.0");
+    EXPECT_TRUE (d.isInstrument);
+    EXPECT_EQ (d.category, "Instrument|Pitch Shift|Sampler|Synth");
+    EXPECT_EQ (d.numInputChannels, 0);
+    EXPECT_EQ (d.numOutputChannels, 14);
+}
+
+TEST_F (Vst3Plugin, BusesParametersAndPrograms)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    EXPECT_EQ (instance->getName(), "Driftwave");
+    EXPECT_EQ (instance->getBusCount (true), 0);
+    ASSERT_EQ (instance->getBusCount (false), 7);
+
+    const char* names[] = { "Output", "Track 1", "Track 2", "Track 3", "Track 4", "Track 5", "Track 6" };
+    for (int b = 0; b < 7; ++b)
+    {
+        auto* bus = instance->getBus (false, b);
+        EXPECT_EQ (bus->getName(), names[b]);
+        EXPECT_EQ (bus->getCurrentLayout(), juce::AudioChannelSet::stereo()) << names[b];
+    }
+
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_FALSE (instance->producesMidi());
+
+    const auto params = hostParameters (*instance);
+    ASSERT_EQ (params.size(), 1u);
+    EXPECT_EQ (params[0]->getName (64), "Bypass");
+    EXPECT_EQ (instance->getBypassParameter(), params[0]);
+
+    // The one program "INIT" publishes no VST3 program list (the wrapper lists programs only
+    // when there are several), so a host sees no program to switch.
+    EXPECT_EQ (instance->getNumPrograms(), 0);
+
+    release (instance);
+}
+
+TEST_F (Vst3Plugin, SilentOnEveryBusWhileNothingIsLoaded)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    juce::AudioPlayHead::PositionInfo info;
+    struct HostPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+        PositionInfo info;
+    } host;
+    host.info.setIsPlaying (true);
+    host.info.setBpm (120.0);
+
+    instance->setPlayHead (&host);
+    instance->prepareToPlay (44100.0, 512);
+
+    juce::AudioBuffer<float> buffer (instance->getTotalNumOutputChannels(), 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+
+    for (int block = 0; block < 40; ++block)
+    {
+        buffer.clear();
+        host.info.setTimeInSamples (block * 512);
+        instance->processBlock (buffer, midi);
+        ASSERT_EQ (buffer.getMagnitude (0, 512), 0.0f) << "block " << block;
+    }
+
+    instance->releaseResources();
+    instance->setPlayHead (nullptr);
+    release (instance);
+}
+
+TEST_F (Vst3Plugin, StateRestoresIntoAFreshInstance)
+{
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+
+    auto* bypass = first->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    bypass->setValueNotifyingHost (1.0f);
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 8u);
+    release (first);
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    EXPECT_LT (second->getBypassParameter()->getValue(), 0.5f);
+
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_GT (second->getBypassParameter()->getValue(), 0.5f);
+
+    juce::MemoryBlock again;
+    second->getStateInformation (again);
+    EXPECT_EQ (again, state) << "a restored instance saves the same state";
+    release (second);
+}

@@ -156,3 +156,27 @@ TEST_F (Vst3Plugin, StateRestoresIntoAFreshInstance)
     EXPECT_EQ (again, state) << "a restored instance saves the same state";
     release (second);
 }
+
+TEST_F (Vst3Plugin, AcceptsTheLayoutsAHostMayAskFor)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    auto layout = instance->getBusesLayout();
+    layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    layout.outputBuses.getReference (3) = juce::AudioChannelSet::disabled();
+    EXPECT_TRUE (instance->setBusesLayout (layout));
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 1 + 2 * 5);
+
+    layout.outputBuses.getReference (0) = juce::AudioChannelSet::create5point1();
+    EXPECT_FALSE (instance->setBusesLayout (layout));
+
+    EXPECT_TRUE (instance->disableNonMainBuses());
+    instance->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (instance->getTotalNumOutputChannels(), 256);
+    juce::MidiBuffer midi;
+    instance->processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
+    instance->releaseResources();
+    release (instance);
+}

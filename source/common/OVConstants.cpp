@@ -1,8 +1,176 @@
 #include "OVConstants.h"
 
+#include "OVDataFolders.h"
+#include "OVPlatform.h"
+
+#include <algorithm>
+
 const juce::String OVConstants::identifier { "Orvane.Driftwave" };
+const juce::String OVConstants::defaultsId { identifier + "_Defaults" };
 const juce::String OVConstants::stateId { identifier + "_State" };
+const juce::String OVConstants::presetId { identifier + "_Preset" };
+const juce::String OVConstants::presetLibraryId { identifier + "_PresetLibrary" };
+const juce::String OVConstants::sampleLibraryId { identifier + "_SampleLibrary" };
+const juce::String OVConstants::packId { identifier + "_Pack" };
+
+const juce::String OVConstants::presetExtension { ".ovp" };
+const juce::String OVConstants::packFormatName { "dwpack" };
 const juce::String OVConstants::initPresetName { "INIT" };
+const juce::String OVConstants::defaultContentName { "FFuture Beat 02 - 110bpm" };
+
+const juce::File OVConstants::appDataFolder { OVDataFolders::productFolderIn (OVPlatform::getApplicationDataFolder()) };
+
+const juce::StringArray OVConstants::quantizationNames { "1", "1/2", "1/4", "1/8", "1/16", "1/32" };
+const juce::StringArray OVConstants::unitNames { "SEQUENCER", "RE-ARRANGE", "REVERSE", "DENSITY", "VOLUME", "PITCH" };
+
+// clang-format off
+const juce::StringArray OVConstants::genres {
+    "-", "Afro", "Ambient", "Americana", "Balkan music", "Bass", "Bit Music", "Bluegrass", "Blues", "Bossa Nova",
+    "Breakbeat", "Breaks", "Broken Beat", "Caribbean", "Chill Out", "Classical", "Country", "Dance", "Dubstep", "Disco",
+    "Downtempo", "Drone", "Drum & Bass", "Dub", "EDM", "Electro", "Electronica", "Experimental", "Flamenco", "Folk",
+    "Funk", "Future", "Garage", "Glitch", "Gospel", "Grime", "Hardcore", "Hip Hop", "House", "IDM",
+    "Indie", "Industrial", "Jazz", "Jungle", "Latin", "Lo-Fi", "Metal", "Minimal", "Neuro", "New Age",
+    "Pop", "Progressive", "Psytrance", "Punk", "R&B", "Reggae", "Rock", "Ska", "Soul", "Soundtrack",
+    "Techno", "Trance", "Trap", "Tribal", "Trip Hop", "Tropical", "Urban", "World", "Other",
+};
+
+const std::array<OVMidiParameter, 127> OVConstants::midiParameters { {
+    { 0, "Global Dice", OVMidiParameterKind::trigger },
+    { 1, "Dice Mode: Regular/Remix", OVMidiParameterKind::toggle },
+    { 2, "Momentary Dice", OVMidiParameterKind::trigger },
+    { 3, "Playback Mode: Performance/Normal", OVMidiParameterKind::toggle },
+    { 4, "Active Unit", OVMidiParameterKind::continuous },
+    { 5, "Disintegration Toggle", OVMidiParameterKind::toggle },
+    { 6, "Disintegration Counter", OVMidiParameterKind::continuous },
+    { 7, "Reset Pattern & Dice Parameters", OVMidiParameterKind::trigger },
+    { 8, "Lock Mode", OVMidiParameterKind::toggle },
+    { 9, "Reset Locked Steps & Slices", OVMidiParameterKind::trigger },
+    { 10, "Snap Range To Grid", OVMidiParameterKind::toggle },
+    { 11, "Playback Range Left", OVMidiParameterKind::continuous },
+    { 12, "Playback Range Right", OVMidiParameterKind::continuous },
+    { 20, "Sequencer: Dice", OVMidiParameterKind::trigger },
+    { 21, "Sequencer: Reset", OVMidiParameterKind::trigger },
+    { 22, "Sequencer: Global Dice Active", OVMidiParameterKind::toggle },
+    { 23, "Sequencer: Dice Complexity", OVMidiParameterKind::continuous },
+    { 24, "Sequencer: Dice Anchor Track", OVMidiParameterKind::continuous },
+    { 25, "Sequencer: Infinity Toggle", OVMidiParameterKind::toggle },
+    { 26, "Sequencer: Infinty Counter", OVMidiParameterKind::continuous },
+    { 27, "Sequencer: Quantization", OVMidiParameterKind::continuous },
+    { 28, "Sequencer: Shift Left", OVMidiParameterKind::trigger },
+    { 29, "Sequencer: Shift Right", OVMidiParameterKind::trigger },
+    { 30, "Sequencer: Mono/Poly", OVMidiParameterKind::toggle },
+    { 31, "Sequencer: Smooth Factor", OVMidiParameterKind::continuous },
+    { 40, "Re-arrange: Dice", OVMidiParameterKind::trigger },
+    { 41, "Re-arrange: Reset", OVMidiParameterKind::trigger },
+    { 42, "Re-arrange: Global Dice Active", OVMidiParameterKind::toggle },
+    { 43, "Re-arrange: Dice Mode Fixed/Range", OVMidiParameterKind::toggle },
+    { 44, "Re-arrange: Dice Fixed Slices", OVMidiParameterKind::continuous },
+    { 45, "Re-arrange: Dice Min Slices", OVMidiParameterKind::continuous },
+    { 46, "Re-arrange: Dice Max Slices", OVMidiParameterKind::continuous },
+    { 60, "Reverse: Dice", OVMidiParameterKind::trigger },
+    { 61, "Reverse: Reset", OVMidiParameterKind::trigger },
+    { 62, "Reverse: Global Dice Active", OVMidiParameterKind::toggle },
+    { 63, "Reverse: Dice Mode Fixed/Range", OVMidiParameterKind::toggle },
+    { 64, "Reverse: Dice Fixed Slices", OVMidiParameterKind::continuous },
+    { 65, "Reverse: Dice Min Slices", OVMidiParameterKind::continuous },
+    { 66, "Reverse: Dice Max Slices", OVMidiParameterKind::continuous },
+    { 80, "Density: Dice", OVMidiParameterKind::trigger },
+    { 81, "Density: Reset", OVMidiParameterKind::trigger },
+    { 82, "Density: Global Dice Active", OVMidiParameterKind::toggle },
+    { 83, "Density: Dice Mode Fixed/Range", OVMidiParameterKind::toggle },
+    { 84, "Density: Dice Fixed Slices", OVMidiParameterKind::continuous },
+    { 85, "Density: Dice Min Slices", OVMidiParameterKind::continuous },
+    { 86, "Density: Dice Max Slices", OVMidiParameterKind::continuous },
+    { 87, "Density: Slice Amount", OVMidiParameterKind::continuous },
+    { 100, "Volume: Dice", OVMidiParameterKind::trigger },
+    { 101, "Volume: Reset", OVMidiParameterKind::trigger },
+    { 102, "Volume: Global Dice Active", OVMidiParameterKind::toggle },
+    { 103, "Volume: Dice Mode Fixed/Range", OVMidiParameterKind::toggle },
+    { 104, "Volume: Dice Fixed Slices", OVMidiParameterKind::continuous },
+    { 105, "Volume: Dice Min Slices", OVMidiParameterKind::continuous },
+    { 106, "Volume: Dice Max Slices", OVMidiParameterKind::continuous },
+    { 120, "Pitch: Dice", OVMidiParameterKind::trigger },
+    { 121, "Pitch: Reset", OVMidiParameterKind::trigger },
+    { 122, "Pitch: Global Dice Active", OVMidiParameterKind::toggle },
+    { 123, "Pitch: Dice Mode Fixed/Range", OVMidiParameterKind::toggle },
+    { 124, "Pitch: Dice Fixed Slices", OVMidiParameterKind::continuous },
+    { 125, "Pitch: Dice Min Slices", OVMidiParameterKind::continuous },
+    { 126, "Pitch: Dice Max Slices", OVMidiParameterKind::continuous },
+    { 127, "Pitch: Style", OVMidiParameterKind::continuous },
+    { 128, "Pitch: Scale", OVMidiParameterKind::continuous },
+    { 129, "Pitch: Fit To Scale", OVMidiParameterKind::trigger },
+    { 500, "Track Selector [ALL/1-6]", OVMidiParameterKind::continuous },
+    { 510, "Active Track: Sample Dice", OVMidiParameterKind::trigger },
+    { 511, "Active Track: Previous Sample", OVMidiParameterKind::trigger },
+    { 512, "Active Track: Next Sample", OVMidiParameterKind::trigger },
+    { 520, "Active Track: Pitch", OVMidiParameterKind::continuous },
+    { 530, "Active Track: Offset Left", OVMidiParameterKind::trigger },
+    { 531, "Active Track: Offset Right", OVMidiParameterKind::trigger },
+    { 540, "Active Track: Trim On/Off", OVMidiParameterKind::toggle },
+    { 550, "Active Track: Stretch Factor", OVMidiParameterKind::continuous },
+    { 560, "Active Track: Slicer", OVMidiParameterKind::continuous },
+    { 570, "Active Track: Infinity Toggle", OVMidiParameterKind::toggle },
+    { 571, "Active Track: Infinty Counter", OVMidiParameterKind::continuous },
+    { 1000, "Track 1: Solo", OVMidiParameterKind::toggle },
+    { 1001, "Track 1: Mute", OVMidiParameterKind::toggle },
+    { 1002, "Track 1: Volume", OVMidiParameterKind::continuous },
+    { 1003, "Track 1: Lock", OVMidiParameterKind::toggle },
+    { 1004, "Track 1: Clear", OVMidiParameterKind::trigger },
+    { 1005, "Track 1: Pan", OVMidiParameterKind::continuous },
+    { 1006, "Track 1: Dice", OVMidiParameterKind::trigger },
+    { 1010, "Track 2: Solo", OVMidiParameterKind::toggle },
+    { 1011, "Track 2: Mute", OVMidiParameterKind::toggle },
+    { 1012, "Track 2: Volume", OVMidiParameterKind::continuous },
+    { 1013, "Track 2: Lock", OVMidiParameterKind::toggle },
+    { 1014, "Track 2: Clear", OVMidiParameterKind::trigger },
+    { 1015, "Track 2: Pan", OVMidiParameterKind::continuous },
+    { 1016, "Track 2: Dice", OVMidiParameterKind::trigger },
+    { 1020, "Track 3: Solo", OVMidiParameterKind::toggle },
+    { 1021, "Track 3: Mute", OVMidiParameterKind::toggle },
+    { 1022, "Track 3: Volume", OVMidiParameterKind::continuous },
+    { 1023, "Track 3: Lock", OVMidiParameterKind::toggle },
+    { 1024, "Track 3: Clear", OVMidiParameterKind::trigger },
+    { 1025, "Track 3: Pan", OVMidiParameterKind::continuous },
+    { 1026, "Track 3: Dice", OVMidiParameterKind::trigger },
+    { 1030, "Track 4: Solo", OVMidiParameterKind::toggle },
+    { 1031, "Track 4: Mute", OVMidiParameterKind::toggle },
+    { 1032, "Track 4: Volume", OVMidiParameterKind::continuous },
+    { 1033, "Track 4: Lock", OVMidiParameterKind::toggle },
+    { 1034, "Track 4: Clear", OVMidiParameterKind::trigger },
+    { 1035, "Track 4: Pan", OVMidiParameterKind::continuous },
+    { 1036, "Track 4: Dice", OVMidiParameterKind::trigger },
+    { 1040, "Track 5: Solo", OVMidiParameterKind::toggle },
+    { 1041, "Track 5: Mute", OVMidiParameterKind::toggle },
+    { 1042, "Track 5: Volume", OVMidiParameterKind::continuous },
+    { 1043, "Track 5: Lock", OVMidiParameterKind::toggle },
+    { 1044, "Track 5: Clear", OVMidiParameterKind::trigger },
+    { 1045, "Track 5: Pan", OVMidiParameterKind::continuous },
+    { 1046, "Track 5: Dice", OVMidiParameterKind::trigger },
+    { 1050, "Track 6: Solo", OVMidiParameterKind::toggle },
+    { 1051, "Track 6: Mute", OVMidiParameterKind::toggle },
+    { 1052, "Track 6: Volume", OVMidiParameterKind::continuous },
+    { 1053, "Track 6: Lock", OVMidiParameterKind::toggle },
+    { 1054, "Track 6: Clear", OVMidiParameterKind::trigger },
+    { 1055, "Track 6: Pan", OVMidiParameterKind::continuous },
+    { 1056, "Track 6: Dice", OVMidiParameterKind::trigger },
+    { 1100, "Master Volume", OVMidiParameterKind::continuous },
+    { 1101, "Mixer Reset", OVMidiParameterKind::trigger },
+    { 2000, "Performance: Stems FX On/Off", OVMidiParameterKind::toggle },
+    { 2001, "Performance: Stems Hold", OVMidiParameterKind::toggle },
+    { 2010, "Performance: Sequencer Hold", OVMidiParameterKind::toggle },
+    { 2020, "Performance: Remixes Generate", OVMidiParameterKind::toggle },
+    { 2021, "Performance: Remixes Clear All", OVMidiParameterKind::toggle },
+    { 2022, "Performance: Remixes Hold", OVMidiParameterKind::toggle },
+    { 2030, "Performance: Quant On/Off", OVMidiParameterKind::toggle },
+} };
+// clang-format on
+
+const OVMidiParameter* OVConstants::findMidiParameter (int id) noexcept
+{
+    const auto found = std::find_if (midiParameters.begin(), midiParameters.end(), [id] (const auto& p)
+                                     { return p.id == id; });
+    return found == midiParameters.end() ? nullptr : &*found;
+}
 
 // clang-format off
 const std::array<OVScale, 67> OVConstants::scales { {

@@ -8,6 +8,12 @@ File::File (const juce::File& fileToRefer)
 {
 }
 
+File::File (const juce::URL& fileUrl)
+    : url (fileUrl)
+    , file (fileUrl.getLocalFile())
+{
+}
+
 std::unique_ptr<juce::InputStream> File::createInputStream() const
 {
     // Some systems open a directory as a readable stream; it is never a file we can read.

@@ -12,6 +12,9 @@ struct File
 {
     explicit File (const juce::File& fileToRefer);
 
+    /** From a file chooser's result: a file URL and the local file it names. */
+    explicit File (const juce::URL& fileUrl);
+
     /** A stream reading the file, or null for a missing, unreadable or directory path. */
     std::unique_ptr<juce::InputStream> createInputStream() const;
 

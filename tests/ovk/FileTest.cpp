@@ -43,3 +43,12 @@ TEST_F (FileReference, DirectoryGivesNoStream)
 {
     EXPECT_EQ (ovk::File (folder).createInputStream(), nullptr);
 }
+
+TEST_F (FileReference, FromAChooserUrl)
+{
+    const auto target = folder.getChildFile ("with space.wav");
+    const ovk::File reference { juce::URL (target) };
+
+    EXPECT_EQ (reference.file, target);
+    EXPECT_EQ (reference.url, juce::URL (target));
+}

@@ -1,0 +1,55 @@
+#include "OVByteRecord.h"
+
+namespace OVByteRecord
+{
+juce::String toText (const juce::MemoryBlock& record)
+{
+    return record.toBase64Encoding();
+}
+
+std::optional<juce::MemoryBlock> fromText (const juce::String& text, size_t maxBytes)
+{
+    const auto dot = text.indexOfChar ('.');
+
+    // JUCE sizes its buffer from the declared count, so the count is checked first.
+    if (dot <= 0 || dot > 10 || ! text.substring (0, dot).containsOnly ("0123456789"))
+        return std::nullopt;
+
+    if ((size_t) text.substring (0, dot).getLargeIntValue() > maxBytes)
+        return std::nullopt;
+
+    juce::MemoryBlock block;
+
+    if (! block.fromBase64Encoding (text))
+        return std::nullopt;
+
+    return block;
+}
+
+void Writer::writeByte (int value)
+{
+    const auto byte = (uint8_t) value;
+    record.append (&byte, 1);
+}
+
+void Writer::writeInt32 (int32_t value)
+{
+    const auto le = juce::ByteOrder::swapIfBigEndian ((uint32_t) value);
+    record.append (&le, sizeof (le));
+}
+
+uint8_t Reader::readByte() noexcept
+{
+    return position < record.getSize() ? (uint8_t) record[position++] : 0;
+}
+
+int32_t Reader::readInt32() noexcept
+{
+    uint32_t value = 0;
+
+    for (int shift = 0; shift < 32; shift += 8)
+        value |= (uint32_t) readByte() << shift;
+
+    return (int32_t) value;
+}
+} // namespace OVByteRecord

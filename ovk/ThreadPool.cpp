@@ -15,7 +15,11 @@ bool ThreadPool::JobSelectorByName::isJobSuitable (juce::ThreadPoolJob* job)
 void ThreadPool::removeJobsWithName (const juce::String& name)
 {
     JobSelectorByName selector (name);
+    removeJobs (selector);
+}
 
+void ThreadPool::removeJobs (juce::ThreadPool::JobSelector& selector)
+{
     if (getNumJobs() == 0)
         return;
 

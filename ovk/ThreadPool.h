@@ -20,6 +20,9 @@ public:
         long as they take. Message thread. */
     void removeJobsWithName (const juce::String& name);
 
+    /** Removes every job the selector accepts, with the same waiting as removeJobsWithName. */
+    void removeJobs (juce::ThreadPool::JobSelector& selector);
+
     /** The pool shared by users without one of their own. It lives while anyone holds it; the
         next request after the last holder let go makes a fresh one. Any thread. */
     static std::shared_ptr<ThreadPool> getInstance();

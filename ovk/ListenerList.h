@@ -104,6 +104,11 @@ private:
         Pass* outer = nullptr;
     };
 
+    // The pass is unlinked before it goes out of scope, unless a listener destroyed the list.
+   #if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
+    #pragma GCC diagnostic push
+    #pragma GCC diagnostic ignored "-Wdangling-pointer"
+   #endif
     template <typename Fn>
     void deliver (const Fn& fn)
     {
@@ -116,6 +121,9 @@ private:
         if (! pass.listDestroyed)
             activePasses = pass.outer;
     }
+   #if defined(__GNUC__) && ! defined(__clang__) && __GNUC__ >= 12
+    #pragma GCC diagnostic pop
+   #endif
 
     void enqueue (std::function<void()>&& queuedCall)
     {

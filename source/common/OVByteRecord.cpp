@@ -26,6 +26,16 @@ std::optional<juce::MemoryBlock> fromText (const juce::String& text, size_t maxB
     return block;
 }
 
+std::optional<juce::MemoryBlock> fromTextOfSize (const juce::String& text, size_t size)
+{
+    auto record = fromText (text, size);
+
+    if (record.has_value() && record->getSize() != size)
+        return std::nullopt;
+
+    return record;
+}
+
 void Writer::writeByte (int value)
 {
     const auto byte = (uint8_t) value;
@@ -36,6 +46,12 @@ void Writer::writeInt32 (int32_t value)
 {
     const auto le = juce::ByteOrder::swapIfBigEndian ((uint32_t) value);
     record.append (&le, sizeof (le));
+}
+
+void Writer::writeRange (const juce::Range<int>& range)
+{
+    writeInt32 (range.getStart());
+    writeInt32 (range.getEnd());
 }
 
 uint8_t Reader::readByte() noexcept
@@ -51,5 +67,11 @@ int32_t Reader::readInt32() noexcept
         value |= (uint32_t) readByte() << shift;
 
     return (int32_t) value;
+}
+
+juce::Range<int> Reader::readRange() noexcept
+{
+    const auto start = readInt32();
+    return { start, juce::jmax (start, readInt32()) };
 }
 } // namespace OVByteRecord

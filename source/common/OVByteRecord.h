@@ -14,12 +14,16 @@ juce::String toText (const juce::MemoryBlock& record);
     the declared size is checked before anything is allocated. */
 std::optional<juce::MemoryBlock> fromText (const juce::String& text, size_t maxBytes);
 
+/** The decoded bytes only when the text holds exactly that many. */
+std::optional<juce::MemoryBlock> fromTextOfSize (const juce::String& text, size_t size);
+
 /** Appends little-endian fields to a record. */
 class Writer
 {
 public:
     void writeByte (int value);
     void writeInt32 (int32_t value);
+    void writeRange (const juce::Range<int>& range);
     const juce::MemoryBlock& getRecord() const noexcept { return record; }
 
 private:
@@ -37,6 +41,9 @@ public:
     uint8_t readByte() noexcept;
     bool readBool() noexcept { return readByte() != 0; }
     int32_t readInt32() noexcept;
+
+    /** A start and an end; an end below the start is raised to it. */
+    juce::Range<int> readRange() noexcept;
 
 private:
     const juce::MemoryBlock& record;

@@ -15,20 +15,17 @@ juce::String OVDiceState::encode (const OVDiceState& s)
     w.writeByte (s.disintegration);
     w.writeByte (s.disintegrationCounter);
 
-    for (const auto& range : { s.rearrangeRange, s.reverseRange })
-    {
-        w.writeInt32 (range.getStart());
-        w.writeInt32 (range.getEnd());
-    }
+    w.writeRange (s.rearrangeRange);
+    w.writeRange (s.reverseRange);
 
     return OVByteRecord::toText (w.getRecord());
 }
 
 void OVDiceState::decode (OVDiceState& s, const juce::String& text)
 {
-    const auto record = OVByteRecord::fromText (text, recordSize);
+    const auto record = OVByteRecord::fromTextOfSize (text, recordSize);
 
-    if (! record.has_value() || record->getSize() != recordSize)
+    if (! record.has_value())
         return;
 
     OVByteRecord::Reader r (*record);
@@ -41,11 +38,8 @@ void OVDiceState::decode (OVDiceState& s, const juce::String& text)
     s.disintegration = r.readBool();
     s.disintegrationCounter = r.readByte();
 
-    for (auto* range : { &s.rearrangeRange, &s.reverseRange })
-    {
-        const auto start = r.readInt32();
-        *range = { start, juce::jmax (start, r.readInt32()) };
-    }
+    s.rearrangeRange = r.readRange();
+    s.reverseRange = r.readRange();
 }
 
 OVDice::OVDice()
@@ -197,24 +191,15 @@ void OVDice::storeRange (OVUnitType unit, const juce::Range<int>& range, bool no
 
 void OVDice::setRangeMinimum (OVUnitType unit, int value, bool propagate, bool notify)
 {
-    const juce::ScopedLock sl (lock);
-    auto* range = rangeFor (unit);
-
-    if (range == nullptr)
-        return;
-
-    const auto newRange = OVDiceRange::withMinimum (*range, value, limits);
-    *range = newRange;
-
-    if (propagate)
-        for (auto& track : tracks)
-            track->setRangeMinimum (unit, newRange.getStart());
-
-    if (notify)
-        listeners.call (&Listener::rangeChanged, unit, newRange);
+    moveRangeEnd (unit, value, true, propagate, notify);
 }
 
 void OVDice::setRangeMaximum (OVUnitType unit, int value, bool propagate, bool notify)
+{
+    moveRangeEnd (unit, value, false, propagate, notify);
+}
+
+void OVDice::moveRangeEnd (OVUnitType unit, int value, bool minimum, bool propagate, bool notify)
 {
     const juce::ScopedLock sl (lock);
     auto* range = rangeFor (unit);
@@ -222,15 +207,15 @@ void OVDice::setRangeMaximum (OVUnitType unit, int value, bool propagate, bool n
     if (range == nullptr)
         return;
 
-    const auto newRange = OVDiceRange::withMaximum (*range, value, limits);
-    *range = newRange;
+    *range = minimum ? OVDiceRange::withMinimum (*range, value, limits)
+                     : OVDiceRange::withMaximum (*range, value, limits);
 
     if (propagate)
         for (auto& track : tracks)
-            track->setRangeMaximum (unit, newRange.getEnd());
+            track->moveRangeEnd (unit, minimum ? range->getStart() : range->getEnd(), minimum);
 
     if (notify)
-        listeners.call (&Listener::rangeChanged, unit, newRange);
+        listeners.call (&Listener::rangeChanged, unit, *range);
 }
 
 void OVDice::updateLimits()

@@ -117,6 +117,7 @@ public:
 
 private:
     juce::Range<int>* rangeFor (OVUnitType unit) noexcept;
+    void moveRangeEnd (OVUnitType unit, int value, bool minimum, bool propagate, bool notify);
     void storeRange (OVUnitType unit, const juce::Range<int>& range, bool notify);
 
     OVDiceState state;

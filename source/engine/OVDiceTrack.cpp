@@ -32,8 +32,7 @@ juce::String OVDiceTrackState::encode (const OVDiceTrackState& s)
         w.writeByte (unit.active);
         w.writeByte (unit.fixedMode);
         w.writeInt32 (unit.fixedValue);
-        w.writeInt32 (unit.range.getStart());
-        w.writeInt32 (unit.range.getEnd());
+        w.writeRange (unit.range);
     }
 
     w.writeByte (s.locked);
@@ -45,9 +44,9 @@ juce::String OVDiceTrackState::encode (const OVDiceTrackState& s)
 
 void OVDiceTrackState::decode (OVDiceTrackState& s, const juce::String& text)
 {
-    const auto record = OVByteRecord::fromText (text, recordSize);
+    const auto record = OVByteRecord::fromTextOfSize (text, recordSize);
 
-    if (! record.has_value() || record->getSize() != recordSize)
+    if (! record.has_value())
         return;
 
     OVByteRecord::Reader r (*record);
@@ -57,8 +56,7 @@ void OVDiceTrackState::decode (OVDiceTrackState& s, const juce::String& text)
         unit.active = r.readBool();
         unit.fixedMode = r.readBool();
         unit.fixedValue = r.readInt32();
-        const auto start = r.readInt32();
-        unit.range = { start, juce::jmax (start, r.readInt32()) };
+        unit.range = r.readRange();
     }
 
     s.locked = r.readBool();
@@ -145,24 +143,25 @@ void OVDiceTrack::storeRange (OVUnitType unit, const juce::Range<int>& range)
 
 void OVDiceTrack::setRangeMinimum (OVUnitType unit, int value)
 {
-    const auto& lim = limits[index (unit)];
-    const auto& range = state.units[index (unit)].range;
-
-    if (value > lim.getEnd() || value == range.getStart())
-        return;
-
-    storeRange (unit, OVDiceRange::withMinimum (range, value, lim));
+    moveRangeEnd (unit, value, true);
 }
 
 void OVDiceTrack::setRangeMaximum (OVUnitType unit, int value)
 {
+    moveRangeEnd (unit, value, false);
+}
+
+void OVDiceTrack::moveRangeEnd (OVUnitType unit, int value, bool minimum)
+{
     const auto& lim = limits[index (unit)];
     const auto& range = state.units[index (unit)].range;
 
-    if (value < lim.getStart() || value == range.getEnd())
+    // A minimum above the limits or a maximum below them cannot be met.
+    if (minimum ? (value > lim.getEnd() || value == range.getStart())
+                : (value < lim.getStart() || value == range.getEnd()))
         return;
 
-    storeRange (unit, OVDiceRange::withMaximum (range, value, lim));
+    storeRange (unit, minimum ? OVDiceRange::withMinimum (range, value, lim) : OVDiceRange::withMaximum (range, value, lim));
 }
 
 void OVDiceTrack::setLimits (OVUnitType unit, const juce::Range<int>& newLimits)

@@ -66,6 +66,9 @@ public:
     void setFixedSlices (OVUnitType unit, int value);
     void setRangeMinimum (OVUnitType unit, int value);
     void setRangeMaximum (OVUnitType unit, int value);
+
+    /** setRangeMinimum or setRangeMaximum. */
+    void moveRangeEnd (OVUnitType unit, int value, bool minimum);
     void setLimits (OVUnitType unit, const juce::Range<int>& newLimits);
     void setSliceAmount (unsigned char amount);
     void setInfinity (bool on);

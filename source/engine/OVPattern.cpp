@@ -20,9 +20,9 @@ juce::String OVPattern::encode (const Cells& cells, const Locks& locks)
 
 bool OVPattern::decode (const juce::String& text, Cells& cells, Locks& locks)
 {
-    const auto record = OVByteRecord::fromText (text, recordSize);
+    const auto record = OVByteRecord::fromTextOfSize (text, recordSize);
 
-    if (! record.has_value() || record->getSize() != recordSize)
+    if (! record.has_value())
         return false;
 
     OVByteRecord::Reader r (*record);

@@ -180,3 +180,44 @@ TEST_F (Vst3Plugin, AcceptsTheLayoutsAHostMayAskFor)
     instance->releaseResources();
     release (instance);
 }
+
+TEST_F (Vst3Plugin, SurvivesWhatHostsAndValidatorsDo)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    juce::MidiBuffer midi;
+
+    // Rates and block sizes change between preparations; blocks arrive as long as prepared,
+    // shorter, empty, and with the bypass switched back and forth. (VST3 hosts never exceed the
+    // prepared size; the processor's own tests cover longer blocks.)
+    for (auto rate : { 44100.0, 48000.0, 96000.0, 22050.0, 8000.0 })
+    {
+        for (auto prepared : { 1, 64, 512, 4096 })
+        {
+            instance->prepareToPlay (rate, prepared);
+
+            for (auto n : { prepared, 0, 1, prepared / 2 + 1 })
+            {
+                juce::AudioBuffer<float> buffer (instance->getTotalNumOutputChannels(), n);
+                buffer.clear();
+                instance->getBypassParameter()->setValueNotifyingHost ((n % 2) ? 1.0f : 0.0f);
+                instance->processBlock (buffer, midi);
+                ASSERT_EQ (n == 0 ? 0.0f : buffer.getMagnitude (0, n), 0.0f) << rate << " " << prepared << " " << n;
+            }
+
+            instance->releaseResources();
+        }
+    }
+
+    instance->releaseResources();
+
+    // Foreign and damaged states are ignored.
+    const juce::MemoryBlock junk[] = { juce::MemoryBlock(), juce::MemoryBlock ("VC2!", 4), juce::MemoryBlock ("VC2!\xff\xff\xff\x7f<x/>", 13), juce::MemoryBlock (1000, true) };
+    for (const auto& block : junk)
+        instance->setStateInformation (block.getData(), (int) block.getSize());
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+    EXPECT_GT (state.getSize(), 8u);
+    release (instance);
+}

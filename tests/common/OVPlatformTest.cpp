@@ -1,0 +1,69 @@
+#include "OVPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+#if JUCE_LINUX
+
+namespace
+{
+// Points HOME at a scratch folder so that nothing reads or writes the real home.
+class PlatformFolders : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto* home = std::getenv ("HOME"))
+            savedHome = home;
+
+        ASSERT_TRUE (scratch.createDirectory());
+        setHome (scratch.getFullPathName());
+    }
+
+    void TearDown() override
+    {
+        if (savedHome)
+            setenv ("HOME", savedHome->toRawUTF8(), 1);
+        else
+            unsetenv ("HOME");
+
+        scratch.deleteRecursively();
+    }
+
+    static void setHome (const juce::String& path) { setenv ("HOME", path.toRawUTF8(), 1); }
+
+    const juce::File scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                   .getNonexistentChildFile ("platformHome", {}, false);
+    std::optional<juce::String> savedHome;
+};
+} // namespace
+
+TEST_F (PlatformFolders, FollowTheHomeFolder)
+{
+    EXPECT_EQ (OVPlatform::getApplicationDataFolder(), scratch.getChildFile (".config"));
+    EXPECT_EQ (OVPlatform::getDocumentsFolder(), scratch.getChildFile ("Documents"));
+}
+
+TEST_F (PlatformFolders, DocumentsFolderFromTheUserDirectoriesFile)
+{
+    ASSERT_TRUE (scratch.getChildFile ("Papers").createDirectory());
+    ASSERT_TRUE (scratch.getChildFile (".config/user-dirs.dirs").create());
+    ASSERT_TRUE (scratch.getChildFile (".config/user-dirs.dirs").replaceWithText ("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n"));
+
+    EXPECT_EQ (OVPlatform::getDocumentsFolder(), scratch.getChildFile ("Papers"));
+}
+
+TEST_F (PlatformFolders, UnusableHomeNamesNoFolder)
+{
+    for (const auto* home : { "", "relative/home", "/" })
+    {
+        SCOPED_TRACE (home);
+        setHome (home);
+        EXPECT_EQ (OVPlatform::getApplicationDataFolder(), juce::File());
+        EXPECT_EQ (OVPlatform::getDocumentsFolder(), juce::File());
+    }
+}
+
+#endif

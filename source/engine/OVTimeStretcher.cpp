@@ -22,7 +22,7 @@ constexpr RB::Options stretcherOptions = RB::OptionProcessRealTime
 // delay shifts that come with changes of the pitch scale.
 constexpr int primedOutput = 2048;
 
-// Stops priming a library that gives nothing back (extreme ratios).
+// Stops feeding ahead into a library that gives nothing back (extreme ratios).
 constexpr int maxPrimingLead = 32768;
 
 constexpr int outputCapacity = 32768;
@@ -229,10 +229,17 @@ void OVTimeStretcher::process (float* const* out, int channels, int numSamples, 
     }
 
     // The audio fed now is heard `lead` samples later, so its parameters are those of
-    // that moment; each chunk hands out as much as it feeds, which keeps the lead fixed.
+    // that moment; each chunk hands out as much as it feeds, so the lead only grows when
+    // the library holds back more than the primed margin.
     for (int done = 0; done < numSamples;)
     {
         const auto m = feedChunk (engine, done + lead, numSamples - done, rate, reader, params);
+
+        // A drop in the pitch scale can lengthen the library's delay past the primed
+        // margin; feeding ahead keeps the output whole and only lengthens the lead.
+        while (outputEnd - outputStart < m && lead < maxPrimingLead)
+            feedChunk (engine, done + lead, maxChunk, rate, reader, params);
+
         lead -= m;
 
         const auto ready = std::min (m, outputEnd - outputStart);

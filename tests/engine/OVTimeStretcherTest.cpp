@@ -258,6 +258,37 @@ TEST_F (TimeStretcher, PitchChangeTakesEffectAtTheSliceBoundary)
     EXPECT_NEAR (test::centsBetween (after, 441.0 * up), 0.0, 5.0);
 }
 
+TEST_F (TimeStretcher, OutputNeverRunsDryWhilePitchJumpsEveryChunk)
+{
+    // Pitch changes move the library's delay; the queue primed at the seek must absorb it.
+    for (const auto rate : { 0.5, 1.2, 2.0 })
+    {
+        SCOPED_TRACE (rate);
+        stretcher.requestReset();
+        juce::Random random (7);
+
+        const auto provider = [&] (int)
+        {
+            OVTimeStretcher::Params p;
+            p.transpose = std::pow (2.0f, (float) (random.nextInt (49) - 24) / 12.0f);
+            p.formant = random.nextBool() ? 1.0f : p.transpose;
+            return p;
+        };
+
+        for (int block = 0; block < 200; ++block)
+        {
+            const auto out = render (512, rate, 2, provider);
+            auto zeros = 0;
+
+            for (const auto x : out)
+            {
+                zeros = x == 0.0f ? zeros + 1 : 0;
+                ASSERT_LT (zeros, 8) << "block " << block;
+            }
+        }
+    }
+}
+
 TEST_F (TimeStretcher, InvalidCallsRenderSilenceAndChangeNothing)
 {
     struct Case

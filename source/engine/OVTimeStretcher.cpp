@@ -35,6 +35,28 @@ struct OVTimeStretcher::Engine
         , numChannels (channels)
     {
         stretcher.setMaxProcessSize ((size_t) inputCapacity);
+        warmUp();
+    }
+
+    // The library grows some buffers the first time it meets an extreme pitch scale; meeting
+    // both ends of the slices' range here keeps that off the audio thread.
+    void warmUp()
+    {
+        juce::AudioBuffer<float> silence (numChannels, maxChunk);
+        silence.clear();
+        juce::AudioBuffer<float> out (numChannels, inputCapacity);
+
+        for (int i = 0; i < 32; ++i)
+        {
+            stretcher.setPitchScale (i % 2 == 0 ? 0.25 : 4.0);
+            stretcher.process (silence.getArrayOfReadPointers(), (size_t) maxChunk, false);
+
+            if (const auto available = stretcher.available(); available > 0)
+                stretcher.retrieve (out.getArrayOfWritePointers(), (size_t) std::min (available, inputCapacity));
+        }
+
+        stretcher.reset();
+        stretcher.setPitchScale (1.0);
     }
 
     RB stretcher;

@@ -98,10 +98,16 @@ TEST_F (UnitChain, IdentityChainPlaysTheSourceAcrossSliceEnds)
 {
     // The slice-end crossfades mix the audio with itself, so nothing may change, also for
     // positions before the loop start (the stretcher's pre-roll) and one loop further on.
-    for (const int64_t from : { (int64_t) 0, (int64_t) 900, (int64_t) -1500, (int64_t) 15990, (int64_t) 31000 })
+    // With one slice the slice-end crossfade runs at the loop's end, into its own start.
+    for (const int slices : { 16, 1, 3 })
     {
-        SCOPED_TRACE (from);
-        expectNear (render (from, 2500), rampFrom (from, 2500));
+        setGeometry (16000, slices);
+
+        for (const int64_t from : { (int64_t) 0, (int64_t) 900, (int64_t) -1500, (int64_t) 15990, (int64_t) 31000 })
+        {
+            SCOPED_TRACE (juce::String (slices) + " slices from " + juce::String (from));
+            expectNear (render (from, 2500), rampFrom (from, 2500));
+        }
     }
 }
 

@@ -55,7 +55,7 @@ OVDice::OVDice()
 
 void OVDice::setDiceMode (OVDiceMode mode, bool notify)
 {
-    if (mode > OVDiceMode::remix || mode == state.diceMode)
+    if (mode > OVDiceMode::Remix || mode == state.diceMode)
         return;
 
     {
@@ -83,7 +83,7 @@ void OVDice::setSequencerDiceActive (bool active, bool notify)
 
 void OVDice::setSequenceMode (OVDiceSequenceMode mode)
 {
-    if (mode > OVDiceSequenceMode::complex || mode == state.sequenceMode)
+    if (mode > OVDiceSequenceMode::Complex || mode == state.sequenceMode)
         return;
 
     {
@@ -167,10 +167,10 @@ void OVDice::setLockMode (bool on)
 
 juce::Range<int>* OVDice::rangeFor (OVUnitType unit) noexcept
 {
-    if (unit == OVUnitType::rearrange)
+    if (unit == OVUnitType::Rearrange)
         return &state.rearrangeRange;
 
-    if (unit == OVUnitType::reverse)
+    if (unit == OVUnitType::Reverse)
         return &state.reverseRange;
 
     return nullptr;
@@ -178,7 +178,7 @@ juce::Range<int>* OVDice::rangeFor (OVUnitType unit) noexcept
 
 juce::Range<int> OVDice::getRange (OVUnitType unit) const noexcept
 {
-    return unit == OVUnitType::reverse ? state.reverseRange : state.rearrangeRange;
+    return unit == OVUnitType::Reverse ? state.reverseRange : state.rearrangeRange;
 }
 
 void OVDice::storeRange (OVUnitType unit, const juce::Range<int>& range, bool notify)
@@ -222,11 +222,11 @@ void OVDice::updateLimits()
 {
     {
         const juce::ScopedLock sl (lock);
-        limits = tracks[0]->getLimits (OVUnitType::rearrange);
+        limits = tracks[0]->getLimits (OVUnitType::Rearrange);
 
         for (size_t t = 1; t < tracks.size(); ++t)
         {
-            const auto end = tracks[t]->getLimits (OVUnitType::rearrange).getEnd();
+            const auto end = tracks[t]->getLimits (OVUnitType::Rearrange).getEnd();
 
             if (end > limits.getEnd())
                 limits = { juce::jmin (limits.getStart(), end), end };
@@ -247,15 +247,15 @@ void OVDice::reset()
     }
 
     const juce::ScopedLock sl (lock);
-    setDiceMode (OVDiceMode::regular, true);
+    setDiceMode (OVDiceMode::Regular, true);
     setSequencerDiceActive (true, true);
-    setSequenceMode (OVDiceSequenceMode::complex);
+    setSequenceMode (OVDiceSequenceMode::Complex);
     setInfinity (false);
     setInfinityCounter (1, true);
     setDisintegration (false);
     setDisintegrationCounter (4);
 
-    for (auto unit : { OVUnitType::rearrange, OVUnitType::reverse })
+    for (auto unit : { OVUnitType::Rearrange, OVUnitType::Reverse })
         storeRange (unit, OVDiceRange::clip (0, 1, limits), true);
 }
 
@@ -291,9 +291,9 @@ void OVDice::setState (const OVDiceState& s, bool keepInfinity)
     setDisintegration (s.disintegration);
     setDisintegrationCounter (s.disintegrationCounter);
 
-    for (auto unit : { OVUnitType::rearrange, OVUnitType::reverse })
+    for (auto unit : { OVUnitType::Rearrange, OVUnitType::Reverse })
     {
-        const auto wanted = unit == OVUnitType::rearrange ? s.rearrangeRange : s.reverseRange;
+        const auto wanted = unit == OVUnitType::Rearrange ? s.rearrangeRange : s.reverseRange;
         storeRange (unit, OVDiceRange::clip (wanted.getStart(), wanted.getEnd(), limits), true);
     }
 }

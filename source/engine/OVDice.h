@@ -6,16 +6,16 @@
 
 enum class OVDiceMode : uint8_t
 {
-    regular = 0,
-    remix = 1
+    Regular = 0,
+    Remix = 1
 };
 
 /** Complexity of the pattern dice. */
 enum class OVDiceSequenceMode : uint8_t
 {
-    subtle = 0,
-    normal = 1,
-    complex = 2
+    Subtle = 0,
+    Normal = 1,
+    Complex = 2
 };
 
 /** The global dice settings as they are stored. */
@@ -23,9 +23,9 @@ struct OVDiceState
 {
     static constexpr size_t recordSize = 24;
 
-    OVDiceMode diceMode = OVDiceMode::regular;
+    OVDiceMode diceMode = OVDiceMode::Regular;
     bool sequencerDiceActive = true;
-    OVDiceSequenceMode sequenceMode = OVDiceSequenceMode::complex;
+    OVDiceSequenceMode sequenceMode = OVDiceSequenceMode::Complex;
     uint8_t anchorTrack = 0;
     bool infinity = false;
     uint8_t infinityCounter = 1;

@@ -184,7 +184,7 @@ void OVDiceTrack::setLimits (OVUnitType unit, const juce::Range<int>& newLimits)
 
 void OVDiceTrack::setSliceAmount (unsigned char amount)
 {
-    if (! OVDiceRange::contains (limits[index (OVUnitType::rearrange)], amount) || state.sliceAmount == amount)
+    if (! OVDiceRange::contains (limits[index (OVUnitType::Rearrange)], amount) || state.sliceAmount == amount)
         return;
 
     state.sliceAmount = amount;

@@ -410,7 +410,7 @@ bool OVPatternDice::dice (OVPattern::Cells& target, const OVPattern::Locks& lock
     if (! roll.hasCandidates())
         return false;
 
-    if (settings.getState().diceMode == OVDiceMode::remix)
+    if (settings.getState().diceMode == OVDiceMode::Remix)
         roll.remix (poly);
     else
         roll.regular (poly);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
+#include <array>
 #include <cstdint>
 
 /** One slice's six bytes; what each unit decides for that slice. */
@@ -17,6 +20,40 @@ struct OVTrackSlice
 struct OVTrackState
 {
     static constexpr int maxSlices = 64;
+    static constexpr int numSlicerModes = 12;
+    static constexpr int numFactors = 5;
+    static constexpr int numPitchModes = 3;
+    static constexpr int numScales = 67;
+    static constexpr int maxPitch = 12;
+    static constexpr int maxVolume = 100;
+    static constexpr int maxPan = 50;
+    static constexpr int maxDensity = 5;
+
+    /** The per-slice units that can lock slices, in OVUnitType order 0..4. */
+    static constexpr int numSliceUnits = 5;
+
+    /** Lock flags of the per-slice units, indexed by OVUnitType and slice. */
+    using LockFlags = std::array<std::array<bool, maxSlices>, numSliceUnits>;
+
+    /** Slices per loop of a slicer mode, 0 for a byte that names no mode. */
+    static int sliceCountOf (int slicerMode) noexcept;
+
+    /** The persistent fields as the text of a version 2 record. */
+    static juce::String encode (const OVTrackState& state);
+
+    /** Reads a record written by encode (version 2) or by version 1 (no pan byte) into this
+        prepared record, as far as its data goes. A text that does not decode, or declares
+        more bytes than a record can hold, changes nothing; values out of range are
+        clamped (pitch, volume, pan) or ignored (modes, scale, targets, densities). */
+    void decode (const juce::String& text, int version);
+
+    /** The lock record: per unit the locked slices among 0 .. sliceCount - 1, then 0xFF. */
+    static juce::String encodeLocks (const LockFlags& locks, int sliceCount);
+
+    /** Applies a lock record: each unit it reaches has its flags of slices 0 .. sliceCount-1
+        cleared and those it names set. Returns false, leaving locks as they were, when the
+        text is empty or does not decode. */
+    static bool decodeLocks (const juce::String& text, int sliceCount, LockFlags& locks);
 
     OVTrackState() noexcept
     {

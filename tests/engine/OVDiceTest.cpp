@@ -9,7 +9,7 @@
 namespace
 {
 using R = juce::Range<int>;
-constexpr auto rearrange = OVUnitType::rearrange;
+constexpr auto rearrange = OVUnitType::Rearrange;
 
 struct TrackEvents : OVDiceTrack::Listener
 {
@@ -30,9 +30,9 @@ protected:
 TEST_F (Dice, Defaults)
 {
     const auto& s = dice.getState();
-    EXPECT_EQ (s.diceMode, OVDiceMode::regular);
+    EXPECT_EQ (s.diceMode, OVDiceMode::Regular);
     EXPECT_TRUE (s.sequencerDiceActive);
-    EXPECT_EQ (s.sequenceMode, OVDiceSequenceMode::complex);
+    EXPECT_EQ (s.sequenceMode, OVDiceSequenceMode::Complex);
     EXPECT_EQ (s.infinityCounter, 1);
     EXPECT_EQ (s.disintegrationCounter, 4);
     EXPECT_EQ (dice.disintegrationCountdown.load(), 4);
@@ -59,7 +59,7 @@ TEST_F (Dice, Defaults)
 TEST_F (Dice, RecordLayouts)
 {
     OVDiceState s;
-    s.diceMode = OVDiceMode::remix;
+    s.diceMode = OVDiceMode::Remix;
     s.anchorTrack = 5;
     s.infinityCounter = 9;
     s.rearrangeRange = { -3, 70000 };
@@ -73,7 +73,7 @@ TEST_F (Dice, RecordLayouts)
 
     OVDiceState back;
     OVDiceState::decode (back, OVDiceState::encode (s));
-    EXPECT_EQ (back.diceMode, OVDiceMode::remix);
+    EXPECT_EQ (back.diceMode, OVDiceMode::Remix);
     EXPECT_EQ (back.rearrangeRange, s.rearrangeRange);
     EXPECT_EQ (back.reverseRange, s.reverseRange);
 
@@ -105,7 +105,7 @@ TEST_F (Dice, RecordsOfTheWrongSizeLeaveTheDefaults)
     {
         OVDiceState s;
         OVDiceState::decode (s, text);
-        EXPECT_EQ (s.diceMode, OVDiceMode::regular) << text;
+        EXPECT_EQ (s.diceMode, OVDiceMode::Regular) << text;
 
         OVDiceTrackState t;
         t.sliceAmount = 2;
@@ -131,8 +131,8 @@ TEST_F (Dice, GlobalRangesFollowTheirRules)
     dice.setRangeMaximum (rearrange, 40, false, true);
     EXPECT_EQ (dice.getRange (rearrange), R (3, 16)) << "clipped into the limits";
 
-    dice.setRangeMinimum (OVUnitType::volume, 5, true, true);
-    EXPECT_EQ (dice.getTrack (0).getUnit (OVUnitType::volume).range, R (80, 100)) << "only Re-arrange and Reverse are global";
+    dice.setRangeMinimum (OVUnitType::Volume, 5, true, true);
+    EXPECT_EQ (dice.getTrack (0).getUnit (OVUnitType::Volume).range, R (80, 100)) << "only Re-arrange and Reverse are global";
 }
 
 TEST_F (Dice, TrackLimitsMoveRangeAndFixedValue)
@@ -217,9 +217,9 @@ TEST_F (Dice, ResetKeepsAnchorAndLockMode)
     dice.getTrack (3).setSampleLocked (true, true);
     dice.setAnchorTrack (4, true);
     dice.setLockMode (true);
-    dice.setDiceMode (OVDiceMode::remix, true);
+    dice.setDiceMode (OVDiceMode::Remix, true);
     dice.setInfinityCounter (7, true);
-    dice.setRangeMaximum (OVUnitType::reverse, 9, false, true);
+    dice.setRangeMaximum (OVUnitType::Reverse, 9, false, true);
 
     dice.reset();
 
@@ -228,16 +228,16 @@ TEST_F (Dice, ResetKeepsAnchorAndLockMode)
     EXPECT_FALSE (dice.getTrack (3).isSampleLocked());
     EXPECT_EQ (dice.getState().anchorTrack, 4);
     EXPECT_TRUE (dice.getLockMode());
-    EXPECT_EQ (dice.getState().diceMode, OVDiceMode::regular);
+    EXPECT_EQ (dice.getState().diceMode, OVDiceMode::Regular);
     EXPECT_EQ (dice.getState().infinityCounter, 1);
-    EXPECT_EQ (dice.getRange (OVUnitType::reverse), R (0, 1));
+    EXPECT_EQ (dice.getRange (OVUnitType::Reverse), R (0, 1));
     dice.getTrack (2).onUnlock = nullptr;
 }
 
 TEST_F (Dice, StateElementForHostAndPreset)
 {
     dice.setLockMode (true);
-    dice.setSequenceMode (OVDiceSequenceMode::subtle);
+    dice.setSequenceMode (OVDiceSequenceMode::Subtle);
     dice.getTrack (5).setSampleLocked (true, true);
     dice.getTrack (5).setSliceAmount (3);
 
@@ -253,7 +253,7 @@ TEST_F (Dice, StateElementForHostAndPreset)
     test::MessageThreadOwned<OVDice> fresh;
     fresh->loadState (&host, false);
     EXPECT_TRUE (fresh->getLockMode());
-    EXPECT_EQ (fresh->getState().sequenceMode, OVDiceSequenceMode::subtle);
+    EXPECT_EQ (fresh->getState().sequenceMode, OVDiceSequenceMode::Subtle);
     EXPECT_TRUE (fresh->getTrack (5).isSampleLocked());
     EXPECT_EQ (fresh->getTrack (5).getState().sliceAmount, 3);
 
@@ -273,17 +273,17 @@ TEST_F (Dice, UndecodableTrackTextAppliesTheBlankRecord)
     element.createNewChildElement ("Whatever")->addTextElement (OVDiceTrackState::encode (OVDiceTrackState::defaults()));
 
     dice.getTrack (0).setFixedSlices (rearrange, 5);
-    dice.getTrack (1).setDiceActive (OVUnitType::pitch, true);
+    dice.getTrack (1).setDiceActive (OVUnitType::Pitch, true);
     dice.loadState (&element, false);
 
     const auto& blank = dice.getTrack (0);
     for (int u = 0; u < numDicedUnits; ++u)
         EXPECT_FALSE (blank.getUnit ((OVUnitType) u).active);
     EXPECT_EQ (blank.getUnit (rearrange).range, R (0, 0));
-    EXPECT_EQ (blank.getUnit (OVUnitType::density).range, R (1, 3)) << "0 lies outside the Density limits";
+    EXPECT_EQ (blank.getUnit (OVUnitType::Density).range, R (1, 3)) << "0 lies outside the Density limits";
     EXPECT_EQ (blank.getUnit (rearrange).fixedValue, 5) << "fixed values are kept";
 
-    EXPECT_FALSE (dice.getTrack (1).getUnit (OVUnitType::pitch).active) << "a child of any tag serves its position";
+    EXPECT_FALSE (dice.getTrack (1).getUnit (OVUnitType::Pitch).active) << "a child of any tag serves its position";
     EXPECT_TRUE (dice.getTrack (2).getUnit (rearrange).active) << "missing children leave their tracks";
 }
 
@@ -295,11 +295,11 @@ TEST_F (Dice, OutOfRangeStateValuesAreIgnored)
     s.anchorTrack = 9;
     s.infinityCounter = 0;
     s.disintegrationCounter = 0;
-    dice.setSequenceMode (OVDiceSequenceMode::normal);
+    dice.setSequenceMode (OVDiceSequenceMode::Normal);
     dice.setState (s, false);
 
-    EXPECT_EQ (dice.getState().diceMode, OVDiceMode::regular);
-    EXPECT_EQ (dice.getState().sequenceMode, OVDiceSequenceMode::normal);
+    EXPECT_EQ (dice.getState().diceMode, OVDiceMode::Regular);
+    EXPECT_EQ (dice.getState().sequenceMode, OVDiceSequenceMode::Normal);
     EXPECT_EQ (dice.getState().anchorTrack, 0);
     EXPECT_EQ (dice.getState().infinityCounter, 1);
     EXPECT_EQ (dice.getState().disintegrationCounter, 4);

@@ -55,7 +55,7 @@ protected:
 
 TEST_F (PatternDice, MonoGivesEveryStepOneCandidateAndTheAnchorItsSteps)
 {
-    configure (OVDiceMode::regular, OVDiceSequenceMode::subtle, 2);
+    configure (OVDiceMode::Regular, OVDiceSequenceMode::Subtle, 2);
     const Samples loaded { true, true, true, true, false, false };
 
     for (int seed = 1; seed <= 50; ++seed)
@@ -77,7 +77,7 @@ TEST_F (PatternDice, MonoGivesEveryStepOneCandidateAndTheAnchorItsSteps)
 
 TEST_F (PatternDice, MonoKeepsLockedCells)
 {
-    configure (OVDiceMode::regular, OVDiceSequenceMode::complex, 1);
+    configure (OVDiceMode::Regular, OVDiceSequenceMode::Complex, 1);
 
     for (int s = 0; s < 8; ++s)
     {
@@ -102,7 +102,7 @@ TEST_F (PatternDice, MonoKeepsLockedCells)
 
 TEST_F (PatternDice, PolyAnchorStepsAndFill)
 {
-    configure (OVDiceMode::regular, OVDiceSequenceMode::complex, 0);
+    configure (OVDiceMode::Regular, OVDiceSequenceMode::Complex, 0);
 
     for (int seed = 1; seed <= 50; ++seed)
     {
@@ -142,7 +142,7 @@ TEST_F (PatternDice, NoCandidateChangesNothing)
 
 TEST_F (PatternDice, LoadedSamplesRestrictTheCandidates)
 {
-    configure (OVDiceMode::regular, OVDiceSequenceMode::normal, 0);
+    configure (OVDiceMode::Regular, OVDiceSequenceMode::Normal, 0);
     cells[0][0] = 1;
     Samples onlyFour {};
     onlyFour[3] = true;
@@ -159,11 +159,11 @@ TEST_F (PatternDice, LoadedSamplesRestrictTheCandidates)
 
 TEST_F (PatternDice, SameSeedSamePattern)
 {
-    for (auto mode : { OVDiceMode::regular, OVDiceMode::remix })
+    for (auto mode : { OVDiceMode::Regular, OVDiceMode::Remix })
     {
         for (bool poly : { false, true })
         {
-            configure (mode, OVDiceSequenceMode::normal, 0);
+            configure (mode, OVDiceSequenceMode::Normal, 0);
             Cells start {};
             start[1][1] = start[4][2] = start[9][5] = 1;
 
@@ -179,7 +179,7 @@ TEST_F (PatternDice, SameSeedSamePattern)
 
 TEST_F (PatternDice, RemixMovesAFifthOfTheActiveCells)
 {
-    configure (OVDiceMode::remix, OVDiceSequenceMode::normal, 0);
+    configure (OVDiceMode::Remix, OVDiceSequenceMode::Normal, 0);
 
     struct Case
     {
@@ -211,7 +211,7 @@ TEST_F (PatternDice, RemixMovesAFifthOfTheActiveCells)
 
 TEST_F (PatternDice, RemixNeverMovesLockedCellsButMayFillLockedOffOnes)
 {
-    configure (OVDiceMode::remix, OVDiceSequenceMode::normal, 0);
+    configure (OVDiceMode::Remix, OVDiceSequenceMode::Normal, 0);
     Cells start {};
     for (int s = 0; s < 16; ++s)
     {
@@ -241,7 +241,7 @@ TEST_F (PatternDice, RemixNeverMovesLockedCellsButMayFillLockedOffOnes)
 
 TEST_F (PatternDice, RemixOfAnEmptyPatternWritesANewOne)
 {
-    configure (OVDiceMode::remix, OVDiceSequenceMode::subtle, 0);
+    configure (OVDiceMode::Remix, OVDiceSequenceMode::Subtle, 0);
     dice.setRandomSeed (3);
     ASSERT_TRUE (patternDice.dice (cells, locks, false, noSamples));
     EXPECT_EQ (countAll (cells), 16);

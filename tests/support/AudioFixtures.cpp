@@ -1,14 +1,56 @@
 #include "AudioFixtures.h"
 
+#include <cmath>
+
 namespace test
 {
+float sineAt (double frequency, double sampleRate, int64_t index) noexcept
+{
+    const auto cycles = std::fmod ((double) index * frequency / sampleRate, 1.0);
+    return (float) (0.5 * std::sin (2.0 * M_PI * cycles));
+}
+
+float impulseAt (int64_t period, int64_t offset, int64_t index) noexcept
+{
+    const auto r = ((index - offset) % period + period) % period;
+    return r == 0 ? 1.0f : 0.0f;
+}
+
+double measureFrequency (const float* data, int numSamples, double sampleRate) noexcept
+{
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+
+    for (int i = 1; i < numSamples; ++i)
+    {
+        if (data[i - 1] < 0.0f && data[i] >= 0.0f)
+        {
+            const auto at = (i - 1) + data[i - 1] / (data[i - 1] - data[i]);
+
+            if (first < 0.0)
+                first = at;
+            else
+                ++crossings;
+
+            last = at;
+        }
+    }
+
+    return crossings > 0 ? crossings * sampleRate / (last - first) : 0.0;
+}
+
+double centsBetween (double frequency, double reference) noexcept
+{
+    return 1200.0 * std::log2 (frequency / reference);
+}
+
 juce::AudioBuffer<float> makeTone (int numChannels, int numSamples, double sampleRate, double frequency, float amplitude)
 {
     juce::AudioBuffer<float> buffer (numChannels, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto v = amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
+        const auto v = 2.0f * amplitude * sineAt (frequency, sampleRate, i);
 
         for (int c = 0; c < numChannels; ++c)
             buffer.setSample (c, i, v);

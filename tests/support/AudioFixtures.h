@@ -2,11 +2,25 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-/** Audio made by the tests themselves. */
+#include <cstdint>
+
+/** Audio made by the tests themselves, and simple measurements of rendered audio. */
 namespace test
 {
+/** Sample index of a sine of the given frequency and amplitude 0.5. */
+float sineAt (double frequency, double sampleRate, int64_t index) noexcept;
+
+/** 1 on every period-th sample from offset on, 0 elsewhere. */
+float impulseAt (int64_t period, int64_t offset, int64_t index) noexcept;
+
 /** A sine of the given frequency and amplitude on every channel. */
 juce::AudioBuffer<float> makeTone (int numChannels, int numSamples, double sampleRate, double frequency, float amplitude = 0.5f);
+
+/** Frequency from the rising zero crossings of data (interpolated); 0 without two crossings. */
+double measureFrequency (const float* data, int numSamples, double sampleRate) noexcept;
+
+/** Pitch difference in cents. */
+double centsBetween (double frequency, double reference) noexcept;
 
 /** Writes 24-bit PCM; false when the file cannot be written. */
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);

@@ -1,0 +1,59 @@
+#include "OVPitchUnit.h"
+
+#include "OVConstants.h"
+
+#include <juce_events/juce_events.h>
+
+OVPitchUnit::OVPitchUnit (uint8_t trackIndex, OVPlayheadBase& playheadBase, OVDice* diceToUse) noexcept
+    : OVUnit (trackIndex, playheadBase, diceToUse, nullptr, nullptr, &OVTrackSlice::pitch)
+{
+}
+
+int OVPitchUnit::fitToScale (int pitch, const OVScale& scale, int lowest, int highest) noexcept
+{
+    auto candidate = pitch, step = 0;
+    auto fitted = juce::jlimit (lowest, highest, pitch);
+
+    // Every scale holds pitch class 0, so a dozen steps each way always find a note; the
+    // bound only guards against a table without one.
+    for (int tries = 0; ! scale.contains (fitted) && tries < 48; ++tries)
+    {
+        step = (step > 0 ? -1 : 1) - step;
+        candidate += step;
+        fitted = juce::jlimit (lowest, highest, candidate);
+    }
+
+    return fitted;
+}
+
+void OVPitchUnit::setPitchScale (uint16_t scale, bool fit)
+{
+    const auto* table = OVConstants::findScale (scale);
+
+    if (table == nullptr || scale == state->scale)
+        return;
+
+    state->scale = scale;
+
+    if (fit)
+    {
+        for (int s = 0; s < sliceCount(); ++s)
+            if (! locked[s])
+                slices[s].pitch = (int8_t) fitToScale (slices[s].pitch, *table, -OVTrackState::maxPitch, OVTrackState::maxPitch);
+
+        sendChange();
+    }
+
+    postScale (scale);
+}
+
+void OVPitchUnit::postScale (uint16_t scale)
+{
+    if (! scaleCallback)
+        return;
+
+    juce::MessageManager::callAsync ([unit = juce::WeakReference<OVPitchUnit> (this), scale]
+                                     {
+                                         if (unit != nullptr && unit->scaleCallback)
+                                             unit->scaleCallback (scale); });
+}

@@ -286,6 +286,9 @@ OVPopupController::Popup::Popup (OVPopupController& owner, OVPopupType popupType
     }
     else if (isProgress (type))
     {
+        if (progressSource != nullptr)
+            shownProgress = progressSource->load(); // the bar starts from the value it sees first
+
         progressBar = std::make_unique<juce::ProgressBar> (shownProgress);
         progressBar->setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xFF252830));
         progressBar->setColour (juce::ProgressBar::foregroundColourId, accentColour);
@@ -296,10 +299,7 @@ OVPopupController::Popup::Popup (OVPopupController& owner, OVPopupType popupType
         escapeButton = cancelButton.get();
 
         if (progressSource != nullptr)
-        {
-            shownProgress = progressSource->load();
             startTimer (30);
-        }
     }
     else if (isQuestion (type) && (int) type <= (int) OVPopupType::confirmLibraryTransfer)
     {

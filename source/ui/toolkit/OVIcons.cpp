@@ -6,12 +6,7 @@
 
 namespace
 {
-struct StringHash
-{
-    size_t operator() (const juce::String& s) const noexcept { return (size_t) s.hashCode64(); }
-};
-
-using IconCache = std::unordered_map<juce::String, std::unique_ptr<juce::Drawable>, StringHash>;
+using IconCache = std::unordered_map<juce::String, std::unique_ptr<juce::Drawable>>;
 
 IconCache loadIcons()
 {

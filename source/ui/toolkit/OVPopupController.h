@@ -84,9 +84,17 @@ public:
     const juce::AttributedString& getMessage() const noexcept { return message; }
     juce::TextEditor* getTextBox() const noexcept { return textBox.get(); }
     juce::Rectangle<float> getMessageArea() const noexcept { return messageArea; }
-    bool hasCancelButton() const noexcept { return cancelButton != nullptr; }
 
-    /** Adds line to the text box's list unless it already holds it. */
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** Return presses YES; Escape presses OK, CANCEL, or NO when there is no CANCEL. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
+private:
+    friend class OVPopupController;
+
+    /** Adds line to the text box's list unless the list already holds it. */
     void addTextLine (const juce::String& line);
 
     /** Triggers the first of OK, CANCEL and NO that this popup has; false when it has none. */
@@ -94,13 +102,6 @@ public:
 
     /** The popup's bounds within a controller of the given size. */
     juce::Rectangle<int> getBoundsWithin (int controllerWidth, int controllerHeight) const;
-
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-    bool keyPressed (const juce::KeyPress& key) override;
-
-private:
-    friend class OVPopupController;
 
     void initTextButton (std::unique_ptr<OVTextButton>& button, const juce::String& caption, bool roundBottomLeft, bool roundBottomRight, signed char result);
     void timerCallback() override;

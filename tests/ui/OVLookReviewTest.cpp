@@ -69,7 +69,6 @@ TEST (LookReview, ButtonsOnAndOff)
         juce::Component row;
         row.setLookAndFeel (&laf);
         row.setSize (640, 160);
-        row.setOpaque (true);
 
         std::vector<std::unique_ptr<juce::Button>> buttons;
         const char* icons[] = { "dice", "undo", "settings", "mixer", "lock", "love", "magnet", "library_play" };

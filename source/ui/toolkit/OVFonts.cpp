@@ -24,10 +24,21 @@ OVFonts::OVFonts()
 {
 }
 
+// Deleted at shutdown rather than at exit, so that the typefaces go while JUCE is still there.
+struct OVFonts::Holder : private juce::DeletedAtShutdown
+{
+    ~Holder() override { clearSingletonInstance(); }
+
+    const OVFonts fonts;
+
+    JUCE_DECLARE_SINGLETON (Holder, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (OVFonts::Holder)
+
 const OVFonts& OVFonts::getInstance()
 {
-    static const OVFonts fonts;
-    return fonts;
+    return Holder::getInstance()->fonts;
 }
 
 juce::Font OVFonts::getHeavy (float height, float extraKerning)

@@ -5,7 +5,9 @@
 /** The four embedded faces of the user interface, parsed once per process and only read after.
 
     The faces are Manrope weights standing in the roles the drawing code names: heavy (ExtraBold),
-    extra-bold (Bold, the house face), regular (Regular) and book (Light).
+    extra-bold (Bold, the house face), regular (Regular) and book (Light). The record is built on
+    first use from any thread and released when JUCE shuts down, together with the glyph caches
+    of its typefaces.
 */
 class OVFonts
 {
@@ -22,6 +24,8 @@ public:
     const juce::Font book;
 
 private:
+    struct Holder;
+
     OVFonts();
 
     JUCE_DECLARE_NON_COPYABLE (OVFonts)

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** The style shared by the program's text and icon buttons: the geometry and colours of a rounded
+    background and four optional mouse hooks. Owners write the fields right after construction.
+    Sizes are percentages of the button's height; colours that are "used only when opaque" count
+    only at alpha 0xFF.
+*/
+class OVButton
+{
+public:
+    explicit OVButton (const juce::Colour& background)
+        : backgroundColour (background)
+    {
+    }
+
+    /** Draws this style's background for button; down is the pressed look. */
+    void paintBackground (juce::Button& button, juce::Graphics& g, bool down) const;
+
+    bool drawBackground = false;
+    bool square = false;
+    bool drawOutline = false;
+    float insetX = 0.0f;
+    float insetY = 0.0f;
+    float onInset = 0.0f;
+    float cornerSize = 16.0f;
+    float onCornerSize = 10.0f;
+    float outlineThickness = 3.0f;
+    int marginTop = 0;
+    int marginLeft = 0;
+    int marginRight = 0;
+    int marginBottom = 0;
+    bool roundTopLeft = true;
+    bool roundTopRight = true;
+    bool roundBottomLeft = true;
+    bool roundBottomRight = true;
+    juce::Colour backgroundColour;
+    juce::Colour normalColour { 0xFF2C2E37 };
+    juce::Colour onColour { 0xFF562A3C };
+    juce::Colour disabledColour { 0x00000000 };
+    juce::Colour downColour { 0x00000000 };
+    juce::Colour outlineColour { 0xFF585B6A };
+    std::function<void()> onMouseDown;
+    std::function<void (const juce::MouseEvent&)> onMouseDrag;
+    std::function<void()> onMouseUp;
+    std::function<void()> onMouseDoubleClick;
+
+    static bool isFullyOpaque (juce::Colour colour) noexcept { return colour.getAlpha() == 0xFF; }
+
+protected:
+    /** The hooks run after the button's own handling; the subclasses' mouse overrides call these. */
+    void callMouseDown() const;
+    void callMouseDrag (const juce::MouseEvent& e) const;
+    void callMouseUp() const;
+    void callMouseDoubleClick() const;
+};

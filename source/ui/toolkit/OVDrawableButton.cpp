@@ -1,0 +1,93 @@
+#include "OVDrawableButton.h"
+
+#include "OVFonts.h"
+
+OVDrawableButton::OVDrawableButton (const juce::Colour& background)
+    : juce::DrawableButton (juce::String(), juce::DrawableButton::ImageFitted)
+    , OVButton (background)
+{
+    setEdgeIndent (3);
+    setOpaque (isFullyOpaque (background));
+    setTriggeredOnMouseDown (true);
+}
+
+juce::Rectangle<float> OVDrawableButton::getImageBounds() const
+{
+    const auto W = getWidth();
+    const auto H = getHeight();
+    const auto pad = (float) H * (float) imagePadding / 100.0f;
+    const auto side = juce::jmax (0.0f, (float) H - 2.0f * pad);
+    const auto y = (float) H * (float) imageOffsetY / 100.0f + pad;
+
+    if (imageJustification == juce::Justification::centred)
+    {
+        const auto labelWidth = label.isNotEmpty() ? (int) ((float) W * 50.0f / 100.0f) : 0;
+        const auto x = (float) ((juce::jmax (0, W - labelWidth) - H) / 2) + pad + (float) W * (float) imageOffsetX / 100.0f;
+        return { x, y, side, side };
+    }
+
+    if (imageJustification == juce::Justification::left)
+        return { (float) W * (float) imageOffsetX / 100.0f, y, side, side };
+
+    return {};
+}
+
+void OVDrawableButton::resized()
+{
+    juce::DrawableButton::resized();
+
+    // An empty image area leaves the image untransformed at its own size; show nothing instead.
+    const auto showImage = ! getImageBounds().isEmpty();
+
+    for (auto* image : getChildren())
+        image->setVisible (showImage);
+}
+
+void OVDrawableButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    if (getClickingTogglesState())
+        down = false;
+
+    paintBackground (*this, g, down);
+    juce::DrawableButton::paintButton (g, highlighted, down);
+
+    if (label.isEmpty())
+        return;
+
+    const auto bounds = getLocalBounds();
+    g.setFont (OVFonts::getExtraBold ((float) getHeight() * 35.0f / 100.0f, 0.1f));
+    g.setColour (getToggleState() ? juce::Colour (0xFFE33161) : juce::Colour (0xFF9296AA));
+    g.drawText (label, bounds.withTrimmedLeft ((int) ((float) bounds.getWidth() * 30.0f / 100.0f)), juce::Justification::centred, true);
+}
+
+void OVDrawableButton::mouseDown (const juce::MouseEvent& e)
+{
+    const juce::Component::SafePointer<OVDrawableButton> alive (this);
+    juce::DrawableButton::mouseDown (e);
+
+    if (alive != nullptr)
+        callMouseDown();
+}
+
+void OVDrawableButton::mouseDrag (const juce::MouseEvent& e)
+{
+    const juce::Component::SafePointer<OVDrawableButton> alive (this);
+    juce::DrawableButton::mouseDrag (e);
+
+    if (alive != nullptr)
+        callMouseDrag (e);
+}
+
+void OVDrawableButton::mouseUp (const juce::MouseEvent& e)
+{
+    const juce::Component::SafePointer<OVDrawableButton> alive (this);
+    juce::DrawableButton::mouseUp (e);
+
+    if (alive != nullptr)
+        callMouseUp();
+}
+
+void OVDrawableButton::mouseDoubleClick (const juce::MouseEvent&)
+{
+    callMouseDoubleClick();
+}

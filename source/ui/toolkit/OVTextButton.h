@@ -1,0 +1,25 @@
+#pragma once
+
+#include "OVButton.h"
+
+/** A text button in the house style; it clicks on mouse-down unless its owner says otherwise. */
+class OVTextButton : public juce::TextButton, public OVButton
+{
+public:
+    explicit OVTextButton (const juce::Colour& background);
+
+    float textSize = 32.0f;
+    juce::String toggledText;
+    juce::Colour textColour { 0xFF9296AA };
+    juce::Colour textOnColour { 0xFFE33161 };
+    juce::Colour textDisabledColour { 0xFF3C3C3C };
+
+    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OVTextButton)
+};

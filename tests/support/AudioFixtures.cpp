@@ -59,7 +59,9 @@ juce::AudioBuffer<float> makeTone (int numChannels, int numSamples, double sampl
     return buffer;
 }
 
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+namespace
+{
+bool writeWithFormat (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bits, int quality)
 {
     file.deleteFile();
     auto stream = file.createOutputStream();
@@ -67,14 +69,59 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
     if (stream == nullptr)
         return false;
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, quality));
 
     if (writer == nullptr)
         return false;
 
     stream.release();
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+} // namespace
+
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    juce::WavAudioFormat wav;
+    return writeWithFormat (wav, file, audio, sampleRate, 24, 0);
+}
+
+bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+
+    if (extension == ".mp3")
+    {
+        const auto wav = file.withFileExtension (".source.wav");
+
+        if (! writeWav (wav, audio, sampleRate))
+            return false;
+
+        juce::ChildProcess lame;
+        const auto started = lame.start (juce::StringArray { "lame", "--quiet", "-b", "192", wav.getFullPathName(), file.getFullPathName() });
+        const auto finished = started && lame.waitForProcessToFinish (60000) && lame.getExitCode() == 0;
+        wav.deleteFile();
+        return finished && file.existsAsFile();
+    }
+
+    if (extension == ".aiff" || extension == ".aif")
+    {
+        juce::AiffAudioFormat aiff;
+        return writeWithFormat (aiff, file, audio, sampleRate, 24, 0);
+    }
+
+    if (extension == ".flac")
+    {
+        juce::FlacAudioFormat flac;
+        return writeWithFormat (flac, file, audio, sampleRate, 24, 0);
+    }
+
+    if (extension == ".ogg")
+    {
+        juce::OggVorbisAudioFormat ogg;
+        return writeWithFormat (ogg, file, audio, sampleRate, 16, 8);
+    }
+
+    return writeWav (file, audio, sampleRate);
 }
 
 TemporaryFolder::TemporaryFolder()

@@ -25,6 +25,10 @@ double centsBetween (double frequency, double reference) noexcept;
 /** Writes 24-bit PCM; false when the file cannot be written. */
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 
+/** Writes WAV, AIFF, FLAC or Ogg Vorbis by the file's extension, and MP3 through the lame
+    encoder; false when the file cannot be written. */
+bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+
 /** A folder under the system's temporary folder, deleted with the object. */
 class TemporaryFolder
 {

@@ -18,7 +18,8 @@ class OVAudioFile::DecodedReader : public juce::AudioFormatReader
 {
 public:
     DecodedReader (std::shared_ptr<const juce::AudioBuffer<float>> audio, double rate)
-        : juce::AudioFormatReader (nullptr, "Decoded"), data (std::move (audio))
+        : juce::AudioFormatReader (nullptr, "Decoded")
+        , data (std::move (audio))
     {
         sampleRate = rate;
         bitsPerSample = 32;
@@ -67,7 +68,10 @@ public:
     JobStatus runJob() override
     {
         std::unique_ptr<Sample> loadedSample;
-        const auto outcome = audioFile.openSample (file, [this] { return shouldExit(); }, loadedSample);
+        const auto outcome = audioFile.openSample (
+            file, [this]
+            { return shouldExit(); },
+            loadedSample);
 
         // A removed job belongs to a load that a newer load or a clear has replaced.
         if (outcome == Outcome::cancelled)
@@ -88,8 +92,7 @@ public:
         juce::MessageManager::callAsync ([target = weakOwner, g = generation, ok = outcome == Outcome::loaded]
                                          {
                                              if (auto* f = target.get())
-                                                 f->loadFinished (g, ok);
-                                         });
+                                                 f->loadFinished (g, ok); });
         return jobHasFinished;
     }
 
@@ -112,10 +115,11 @@ OVAudioFile::OVAudioFile (uint8_t trackIndex, OVPlayheadBase& playheadBase, ovk:
                     formats.registerFormat (new juce::MP3AudioFormat(), false);
                     formats.registerFormat (new juce::FlacAudioFormat(), false);
                     formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
-                    return formats.getWildcardForAllFormats();
-                }())
-    , waveform ([this] { return createWaveformReader(); },
-                [this] { listeners.call (&Listener::waveformChanged); })
+                    return formats.getWildcardForAllFormats(); }())
+    , waveform ([this]
+                { return createWaveformReader(); },
+                [this]
+                { listeners.call (&Listener::waveformChanged); })
 {
     // Made here, on the message thread, so that loading threads only ever copy it.
     juce::WeakReference<OVAudioFile> first (this);
@@ -173,7 +177,11 @@ bool OVAudioFile::loadFileNow (const ovk::File& file)
     std::unique_ptr<Sample> loadedSample;
 
     if (file.file.getFullPathName().isEmpty() || ! file.file.existsAsFile()
-        || openSample (file, [] { return false; }, loadedSample) != Outcome::loaded)
+        || openSample (
+               file, []
+               { return false; },
+               loadedSample)
+               != Outcome::loaded)
     {
         reportMissing (file);
         return false;

@@ -3,7 +3,11 @@
 class OVWaveform::CreateWaveformJob : public juce::ThreadPoolJob
 {
 public:
-    CreateWaveformJob (OVWaveform& w, const juce::String& name) : juce::ThreadPoolJob (name), waveform (w) {}
+    CreateWaveformJob (OVWaveform& w, const juce::String& name)
+        : juce::ThreadPoolJob (name)
+        , waveform (w)
+    {
+    }
 
     JobStatus runJob() override
     {

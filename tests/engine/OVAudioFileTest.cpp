@@ -32,14 +32,16 @@ protected:
     AudioFile()
     {
         playhead.sampleRate = 44100.0;
-        test::runOnMessageThread ([this] { audioFile->addListener (&changes); });
+        test::runOnMessageThread ([this]
+                                  { audioFile->addListener (&changes); });
     }
 
     ~AudioFile() override
     {
         pool.removeAllJobs (true, 10000);
         test::drainMessageQueue();
-        test::runOnMessageThread ([this] { audioFile->removeListener (&changes); });
+        test::runOnMessageThread ([this]
+                                  { audioFile->removeListener (&changes); });
     }
 
     juce::File write (const juce::String& name, const juce::AudioBuffer<float>& audio, double rate = 44100.0)
@@ -51,13 +53,16 @@ protected:
 
     void load (const juce::File& file)
     {
-        test::runOnMessageThread ([&] { audioFile->loadFile (ovk::File (file), false); });
+        test::runOnMessageThread ([&]
+                                  { audioFile->loadFile (ovk::File (file), false); });
         settle();
     }
 
     void settle()
     {
-        EXPECT_TRUE (test::waitUntil ([this] { return ! audioFile->isLoading(); }, 20000));
+        EXPECT_TRUE (test::waitUntil ([this]
+                                      { return ! audioFile->isLoading(); },
+                                      20000));
         test::drainMessageQueue();
     }
 
@@ -74,11 +79,10 @@ protected:
     {
         juce::StringArray lines;
         test::runOnMessageThread ([&]
-        {
+                                  {
             for (auto& popup : popups->getPopups())
                 if (popup->getType() == OVPopupType::missingSamples && popup->getTextBox() != nullptr)
-                    lines.addLines (popup->getTextBox()->getText());
-        });
+                    lines.addLines (popup->getTextBox()->getText()); });
         lines.removeEmptyStrings();
         return lines;
     }
@@ -115,14 +119,15 @@ TEST_F (AudioFile, EveryFormatLoadsIntoMemory)
         EXPECT_DOUBLE_EQ (playhead.trackStates[trackIndex].rateRatio, c.rate / 44100.0);
         EXPECT_EQ (changes.files, before + 1);
         test::runOnMessageThread ([&]
-        {
+                                  {
             EXPECT_EQ (audioFile->getName(), "tone");
-            EXPECT_EQ (audioFile->getCurrentFile().file, file);
-        });
+            EXPECT_EQ (audioFile->getCurrentFile().file, file); });
 
         const auto out = render (2, 4096, 10000);
         EXPECT_GT (out.getMagnitude (0, 0, 4096), 0.3f) << c.name;
-        EXPECT_TRUE (test::waitUntil ([&] { return audioFile->getWaveform().isReady(); })) << c.name;
+        EXPECT_TRUE (test::waitUntil ([&]
+                                      { return audioFile->getWaveform().isReady(); }))
+            << c.name;
     }
 
     EXPECT_TRUE (missingSamples().isEmpty());
@@ -155,7 +160,8 @@ TEST_F (AudioFile, ShortFilesWrapWithFadesAtEveryPass)
 
     for (int pass = 0; pass < 3; ++pass)
     {
-        const auto at = [&] (int i) { return out.getSample (0, pass * 100 + i); };
+        const auto at = [&] (int i)
+        { return out.getSample (0, pass * 100 + i); };
         EXPECT_NEAR (at (0), 0.0f, 1.0e-5f);
         EXPECT_NEAR (at (16), 0.5f, 1.0e-3f);
         EXPECT_NEAR (at (50), 1.0f, 1.0e-3f);
@@ -183,7 +189,8 @@ TEST_F (AudioFile, UnreadableFilesRaiseTheMissingSamplesPopup)
         load (file);
         EXPECT_FALSE (audioFile->isLoaded()) << file.getFileName();
         EXPECT_EQ (playhead.trackStates[trackIndex].sampleLength, 0);
-        test::runOnMessageThread ([&] { EXPECT_EQ (audioFile->getCurrentFile().file, juce::File()); });
+        test::runOnMessageThread ([&]
+                                  { EXPECT_EQ (audioFile->getCurrentFile().file, juce::File()); });
     }
 
     test::drainMessageQueue();
@@ -219,16 +226,17 @@ TEST_F (AudioFile, ANewerLoadAlwaysWins)
     for (int round = 0; round < 4; ++round)
     {
         test::runOnMessageThread ([&]
-        {
+                                  {
             audioFile->loadFile (ovk::File (slow), false);
-            audioFile->loadFile (ovk::File (quick), false);
-        });
+            audioFile->loadFile (ovk::File (quick), false); });
         settle();
 
         ASSERT_TRUE (audioFile->isLoaded());
         EXPECT_EQ (audioFile->getLength(), 1000) << "round " << round;
-        test::runOnMessageThread ([&] { EXPECT_EQ (audioFile->getCurrentFile().file, quick); });
-        test::runOnMessageThread ([&] { audioFile->clearFile(); });
+        test::runOnMessageThread ([&]
+                                  { EXPECT_EQ (audioFile->getCurrentFile().file, quick); });
+        test::runOnMessageThread ([&]
+                                  { audioFile->clearFile(); });
     }
 }
 
@@ -237,16 +245,16 @@ TEST_F (AudioFile, ClearingDuringALoadLeavesItEmpty)
     const auto slow = write ("slow.flac", test::makeTone (2, 44100 * 60, 44100.0, 110.0));
 
     test::runOnMessageThread ([&]
-    {
+                              {
         audioFile->loadFile (ovk::File (slow), false);
-        audioFile->clearFile();
-    });
+        audioFile->clearFile(); });
     settle();
 
     EXPECT_FALSE (audioFile->isLoaded());
     EXPECT_FALSE (audioFile->isLoading());
     EXPECT_EQ (audioFile->getLength(), 0);
-    test::runOnMessageThread ([&] { EXPECT_EQ (audioFile->getCurrentFile().file, juce::File()); });
+    test::runOnMessageThread ([&]
+                              { EXPECT_EQ (audioFile->getCurrentFile().file, juce::File()); });
 }
 
 TEST_F (AudioFile, LoadingTheLoadedFileAgainDoesNothing)
@@ -267,7 +275,8 @@ TEST_F (AudioFile, WaveformLevels)
         audio.setSample (0, i, (float) ((i * 7919) % 1000) / 1000.0f * ((i % 2) ? 1.0f : -1.0f));
 
     load (write ("levels.wav", audio));
-    ASSERT_TRUE (test::waitUntil ([&] { return audioFile->getWaveform().isReady(); }));
+    ASSERT_TRUE (test::waitUntil ([&]
+                                  { return audioFile->getWaveform().isReady(); }));
 
     const auto& w = audioFile->getWaveform();
     const auto peakOf = [&] (int from, int count)
@@ -300,7 +309,8 @@ TEST_F (AudioFile, SilentSampleGivesAZeroOverviewOnce)
     juce::AudioBuffer<float> silence (2, 20000);
     silence.clear();
     load (write ("silence.wav", silence));
-    ASSERT_TRUE (test::waitUntil ([&] { return audioFile->getWaveform().isReady(); }));
+    ASSERT_TRUE (test::waitUntil ([&]
+                                  { return audioFile->getWaveform().isReady(); }));
     test::drainMessageQueue();
 
     for (int l = 0; l < OVWaveform::numLevels; ++l)
@@ -308,7 +318,8 @@ TEST_F (AudioFile, SilentSampleGivesAZeroOverviewOnce)
             ASSERT_EQ (v, 0.0f);
 
     // One clear at the load's reset would be a second; this track was empty before.
-    test::runOnMessageThread ([&] { EXPECT_EQ (changes.waveforms, 1); });
+    test::runOnMessageThread ([&]
+                              { EXPECT_EQ (changes.waveforms, 1); });
 }
 
 TEST_F (AudioFile, TheMessageOfAReplacedLoadChangesNothing)
@@ -318,20 +329,18 @@ TEST_F (AudioFile, TheMessageOfAReplacedLoadChangesNothing)
     const auto good = write ("good.flac", test::makeTone (2, 44100 * 10, 44100.0, 330.0));
 
     test::runOnMessageThread ([&]
-    {
+                              {
         // The failing load has finished and posted its message before the next load starts.
         audioFile->loadFile (ovk::File (bad), false);
         while (pool.getNumJobs() > 0)
             juce::Thread::yield();
 
-        audioFile->loadFile (ovk::File (good), false);
-    });
+        audioFile->loadFile (ovk::File (good), false); });
     settle();
 
     EXPECT_TRUE (audioFile->isLoaded());
     test::runOnMessageThread ([&]
-    {
+                              {
         EXPECT_EQ (audioFile->getCurrentFile().file, good);
-        EXPECT_EQ (audioFile->getName(), "good");
-    });
+        EXPECT_EQ (audioFile->getName(), "good"); });
 }

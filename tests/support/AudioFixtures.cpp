@@ -61,22 +61,22 @@ juce::AudioBuffer<float> makeTone (int numChannels, int numSamples, double sampl
 
 namespace
 {
-bool writeWithFormat (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bits, int quality)
-{
-    file.deleteFile();
-    auto stream = file.createOutputStream();
+    bool writeWithFormat (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bits, int quality)
+    {
+        file.deleteFile();
+        auto stream = file.createOutputStream();
 
-    if (stream == nullptr)
-        return false;
+        if (stream == nullptr)
+            return false;
 
-    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, quality));
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, quality));
 
-    if (writer == nullptr)
-        return false;
+        if (writer == nullptr)
+            return false;
 
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-}
+        stream.release();
+        return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
 } // namespace
 
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)

@@ -7,6 +7,17 @@ OVDensityUnit::OVDensityUnit (uint8_t trackIndex, OVPlayheadBase& playheadBase, 
     fade.clear();
 }
 
+void OVDensityUnit::dice (OVTrackSlice* target) noexcept
+{
+    // The slice amount says how many slices repeat; the settings say how often.
+    rollSlices (
+        target,
+        [this]
+        { return (int) diceTrack().getState().sliceAmount; },
+        [this] (int)
+        { return (uint8_t) drawAmount (diceSettings (OVUnitType::Density)); });
+}
+
 int OVDensityUnit::repeatsOf (int density) noexcept
 {
     constexpr int repeats[] = { 1, 2, 3, 4, 6, 8 };

@@ -12,6 +12,7 @@ public:
     OVDensityUnit (uint8_t trackIndex, OVPlayheadBase& playheadBase, OVDice* diceToUse, OVSourceUnit* sourceUnit, OVMorphingUnit* morphingUnit);
 
     void prepare() override;
+    void dice (OVTrackSlice* target) noexcept override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) noexcept override;
 
     /** Repeats per slice of a density byte 0..5; 1 (no repeat) for anything else. */

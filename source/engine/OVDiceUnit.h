@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
-/** What every per-slice unit offers for resetting and locking its slice values. */
+struct OVTrackSlice;
+
+/** What every per-slice unit offers for dicing, resetting and locking its slice values. */
 class OVDiceUnit
 {
 public:
@@ -10,6 +12,12 @@ public:
 
     /** Every slice 0 .. N-1, locked or not, back to the unit's reset value. */
     virtual void reset (bool clearLocks) = 0;
+
+    /** New random values for the unlocked slices 0 .. N-1 within the track's dice settings.
+        A null target rolls the live slices, crossfaded where the unit needs it, and notifies;
+        otherwise the 64 entries of target receive the values silently. The roll allocates
+        nothing (a notification from another thread is queued by the listener list). */
+    virtual void dice (OVTrackSlice* target) noexcept = 0;
 
     /** Unlocks slices 0 .. N-1; flags of slices N..63 stay for a later larger slice count. */
     virtual void clearLocks (bool notify) = 0;

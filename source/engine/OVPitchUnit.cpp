@@ -4,6 +4,19 @@
 
 #include <juce_events/juce_events.h>
 
+namespace
+{
+/** True when some pitch at or between the bounds lies in the scale. */
+bool scaleHasPitchWithin (const OVScale& scale, int lowest, int highest) noexcept
+{
+    for (auto pitch = lowest; pitch <= highest; ++pitch)
+        if (scale.contains (pitch))
+            return true;
+
+    return false;
+}
+} // namespace
+
 OVPitchUnit::OVPitchUnit (uint8_t trackIndex, OVPlayheadBase& playheadBase, OVDice* diceToUse) noexcept
     : OVUnit (trackIndex, playheadBase, diceToUse, nullptr, nullptr, &OVTrackSlice::pitch)
 {
@@ -24,6 +37,26 @@ int OVPitchUnit::fitToScale (int pitch, const OVScale& scale, int lowest, int hi
     }
 
     return fitted;
+}
+
+void OVPitchUnit::dice (OVTrackSlice* target) noexcept
+{
+    if (diceSource == nullptr)
+        return;
+
+    // A drawn pitch is held to the scale within the range (a range that holds no note of
+    // the scale keeps the pitches as drawn). Each slice is fitted before it is stored: the
+    // track reads the pitch bytes without a lock and must not hear the unfitted value.
+    const auto& settings = diceSettings (OVUnitType::Pitch);
+    const auto* scale = OVConstants::findScale (state->scale);
+    const auto lowest = settings.range.getStart(), highest = settings.range.getEnd();
+    const auto fit = ! settings.fixedMode && scale != nullptr && scaleHasPitchWithin (*scale, lowest, highest);
+
+    rollEach (entriesFor (target), settings, [&] (int pitch)
+              { return fit ? fitToScale (pitch, *scale, lowest, highest) : pitch; });
+
+    if (target == nullptr)
+        sendChange();
 }
 
 void OVPitchUnit::setPitchScale (uint16_t scale, bool fit)

@@ -12,6 +12,7 @@ class OVPitchUnit : public OVUnit<int8_t>
 public:
     OVPitchUnit (uint8_t trackIndex, OVPlayheadBase& playheadBase, OVDice* diceToUse) noexcept;
 
+    void dice (OVTrackSlice* target) noexcept override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo&) noexcept override {}
 
     /** Selects a scale by id (ids without a scale are ignored); with fit, moves every

@@ -5,6 +5,29 @@ OVRearrangeUnit::OVRearrangeUnit (uint8_t trackIndex, OVPlayheadBase& playheadBa
 {
 }
 
+void OVRearrangeUnit::dice (OVTrackSlice* target) noexcept
+{
+    // With one slice there is no other slice to play.
+    const auto n = sliceCount();
+
+    if (n == 1)
+        return;
+
+    rollSlices (
+        target,
+        [this]
+        { return drawAmount (diceSettings (OVUnitType::Rearrange)); },
+        [this, n] (int slice)
+        {
+            auto t = slice;
+
+            while (t == slice)
+                t = draw (n);
+
+            return (uint8_t) t;
+        });
+}
+
 void OVRearrangeUnit::getNextAudioBlock (const juce::AudioSourceChannelInfo& info) noexcept
 {
     // The Morphing unit never asks for a block that crosses a slice end, so one target

@@ -8,6 +8,7 @@ class OVRearrangeUnit : public OVUnit<uint8_t>
 public:
     OVRearrangeUnit (uint8_t trackIndex, OVPlayheadBase& playheadBase, OVDice* diceToUse, OVSourceUnit* sourceUnit, OVMorphingUnit* morphingUnit) noexcept;
 
+    void dice (OVTrackSlice* target) noexcept override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) noexcept override;
 
 protected:

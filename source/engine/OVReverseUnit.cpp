@@ -5,6 +5,16 @@ OVReverseUnit::OVReverseUnit (uint8_t trackIndex, OVPlayheadBase& playheadBase, 
 {
 }
 
+void OVReverseUnit::dice (OVTrackSlice* target) noexcept
+{
+    rollSlices (
+        target,
+        [this]
+        { return drawAmount (diceSettings (OVUnitType::Reverse)); },
+        [] (int)
+        { return true; });
+}
+
 void OVReverseUnit::getNextAudioBlock (const juce::AudioSourceChannelInfo& info) noexcept
 {
     const juce::ScopedLock sl (lock);

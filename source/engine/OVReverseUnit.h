@@ -8,6 +8,7 @@ class OVReverseUnit : public OVUnit<bool>
 public:
     OVReverseUnit (uint8_t trackIndex, OVPlayheadBase& playheadBase, OVDice* diceToUse, OVSourceUnit* sourceUnit, OVMorphingUnit* morphingUnit) noexcept;
 
+    void dice (OVTrackSlice* target) noexcept override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) noexcept override;
 
 protected:

@@ -7,6 +7,22 @@ OVVolumeUnit::OVVolumeUnit (uint8_t trackIndex, OVPlayheadBase& playheadBase, OV
     gain.setCurrentAndTargetValue (1.0f);
 }
 
+void OVVolumeUnit::dice (OVTrackSlice* target) noexcept
+{
+    if (diceSource == nullptr)
+        return;
+
+    // No crossfade: the gain smoother glides to the new volumes by itself.
+    {
+        const juce::ScopedLock sl (lock);
+        rollEach (entriesFor (target), diceSettings (OVUnitType::Volume), [] (int volume)
+                  { return volume; });
+    }
+
+    if (target == nullptr)
+        sendChange();
+}
+
 void OVVolumeUnit::getNextAudioBlock (const juce::AudioSourceChannelInfo& info) noexcept
 {
     const juce::ScopedLock sl (lock);

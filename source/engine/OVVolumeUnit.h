@@ -10,6 +10,7 @@ public:
 
     OVVolumeUnit (uint8_t trackIndex, OVPlayheadBase& playheadBase, OVDice* diceToUse, OVSourceUnit* sourceUnit);
 
+    void dice (OVTrackSlice* target) noexcept override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) noexcept override;
 
 protected:

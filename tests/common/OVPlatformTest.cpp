@@ -1,4 +1,6 @@
 #include "OVPlatform.h"
+#include "support/AudioFixtures.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,6 @@ protected:
         if (const auto* home = std::getenv ("HOME"))
             savedHome = home;
 
-        ASSERT_TRUE (scratch.createDirectory());
         setHome (scratch.getFullPathName());
     }
 
@@ -28,14 +29,12 @@ protected:
             setenv ("HOME", savedHome->toRawUTF8(), 1);
         else
             unsetenv ("HOME");
-
-        scratch.deleteRecursively();
     }
 
     static void setHome (const juce::String& path) { setenv ("HOME", path.toRawUTF8(), 1); }
 
-    const juce::File scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                   .getNonexistentChildFile ("platformHome", {}, false);
+    const test::TemporaryFolder home;
+    const juce::File& scratch = home.get();
     std::optional<juce::String> savedHome;
 };
 } // namespace

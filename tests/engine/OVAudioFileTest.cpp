@@ -1,6 +1,7 @@
 #include "OVAudioFile.h"
 #include "OVPopupController.h"
 #include "support/AudioFixtures.h"
+#include "support/TemporaryFolder.h"
 #include "support/MessageThread.h"
 
 #include <gtest/gtest.h>

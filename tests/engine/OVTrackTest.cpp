@@ -3,6 +3,7 @@
 #include "OVPopupController.h"
 #include "OVProcessor.h"
 #include "support/AudioFixtures.h"
+#include "support/TemporaryFolder.h"
 #include "support/MessageThread.h"
 
 #include <gtest/gtest.h>

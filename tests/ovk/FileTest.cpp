@@ -1,4 +1,6 @@
 #include "ovk/File.h"
+#include "support/AudioFixtures.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +9,8 @@ namespace
 class FileReference : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
-    void TearDown() override { folder.deleteRecursively(); }
-
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getNonexistentChildFile ("ovkFileTest", {}, false);
+    const test::TemporaryFolder temporary;
+    const juce::File& folder = temporary.get();
 };
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "ovk/SamplePlayer.h"
 #include "support/AudioFixtures.h"
+#include "support/TemporaryFolder.h"
 #include "support/MessageThread.h"
 
 #include <gtest/gtest.h>

@@ -124,14 +124,4 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& aud
     return writeWav (file, audio, sampleRate);
 }
 
-TemporaryFolder::TemporaryFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("driftwave-test", {}, false))
-{
-    folder.createDirectory();
-}
-
-TemporaryFolder::~TemporaryFolder()
-{
-    folder.deleteRecursively();
-}
 } // namespace test

@@ -28,17 +28,4 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
 /** Writes WAV, AIFF, FLAC or Ogg Vorbis by the file's extension, and MP3 through the lame
     encoder; false when the file cannot be written. */
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
-
-/** A folder under the system's temporary folder, deleted with the object. */
-class TemporaryFolder
-{
-public:
-    TemporaryFolder();
-    ~TemporaryFolder();
-    const juce::File& get() const noexcept { return folder; }
-    juce::File getChild (const juce::String& name) const { return folder.getChildFile (name); }
-
-private:
-    juce::File folder;
-};
 } // namespace test

@@ -15,8 +15,7 @@ void runOnMessageThread (const std::function<void()>& fn)
     mm->callFunctionOnMessageThread ([] (void* f) -> void*
                                      {
                                          (*static_cast<const std::function<void()>*> (f))();
-                                         return nullptr;
-                                     },
+                                         return nullptr; },
                                      const_cast<std::function<void()>*> (&fn));
 }
 
@@ -26,7 +25,8 @@ void drainMessageQueue()
     for (int round = 0; round < 2; ++round)
     {
         juce::WaitableEvent done;
-        juce::MessageManager::callAsync ([&done] { done.signal(); });
+        juce::MessageManager::callAsync ([&done]
+                                         { done.signal(); });
         done.wait (10000);
     }
 }
@@ -38,7 +38,8 @@ bool waitUntil (const std::function<bool()>& pred, int timeoutMs)
     for (;;)
     {
         bool holds = false;
-        runOnMessageThread ([&] { holds = pred(); });
+        runOnMessageThread ([&]
+                            { holds = pred(); });
 
         if (holds)
             return true;

@@ -23,12 +23,14 @@ public:
     template <typename... Args>
     explicit MessageThreadOwned (Args&&... args)
     {
-        runOnMessageThread ([&] { object = std::make_unique<Type> (std::forward<Args> (args)...); });
+        runOnMessageThread ([&]
+                            { object = std::make_unique<Type> (std::forward<Args> (args)...); });
     }
 
     ~MessageThreadOwned()
     {
-        runOnMessageThread ([this] { object.reset(); });
+        runOnMessageThread ([this]
+                            { object.reset(); });
     }
 
     Type& operator*() const noexcept { return *object; }

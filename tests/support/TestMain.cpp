@@ -16,8 +16,7 @@ int main (int argc, char** argv)
     std::thread runner ([&]
                         {
                             result = RUN_ALL_TESTS();
-                            mm->stopDispatchLoop();
-                        });
+                            mm->stopDispatchLoop(); });
 
     mm->runDispatchLoop();
     runner.join();

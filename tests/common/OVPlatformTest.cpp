@@ -1,5 +1,4 @@
 #include "OVPlatform.h"
-#include "support/AudioFixtures.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
 #include "OVDefaultsFile.h"
 #include "OVConstants.h"
-#include "support/AudioFixtures.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,4 @@
 #include "ovk/File.h"
-#include "support/AudioFixtures.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

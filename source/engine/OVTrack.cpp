@@ -261,6 +261,21 @@ void OVTrack::setState (const OVTrackState& record)
     setSlices (record.slices, false);
 }
 
+void OVTrack::dice (OVTrackSlice* target) noexcept
+{
+    if (diceTrack.isLocked())
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    if (target == nullptr)
+        morphingUnit.startMorph();
+
+    for (int u = 0; u < numDicedUnits; ++u)
+        if (diceTrack.getUnit ((OVUnitType) u).active)
+            diceUnits[(size_t) u]->dice (target);
+}
+
 void OVTrack::reset (bool full)
 {
     const juce::ScopedLock sl (lock);

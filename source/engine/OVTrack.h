@@ -96,6 +96,10 @@ public:
     /** Applies a whole record, as snapshot recall, undo and state loading do. */
     void setState (const OVTrackState& record);
 
+    /** Rolls every unit whose dice is active; nothing while the dice track is locked. A null
+        target rolls the live slices with a crossfade, any other fills target silently. */
+    void dice (OVTrackSlice* target) noexcept;
+
     /** Back to the units' reset values; full also resets pitch, factor, volume and trim. */
     void reset (bool full);
 
@@ -128,6 +132,7 @@ public:
     OVMorphingUnit& getMorphingUnit() noexcept { return morphingUnit; }
     OVDiceUnit& getDiceUnit (OVUnitType unit) noexcept { return *diceUnits[(size_t) unit]; }
     const juce::CriticalSection& getLock() const noexcept { return lock; }
+    bool areUnitsEnabled() const noexcept { return unitsEnabled; }
 
     void addListener (Listener* l) { listeners.add (l); }
     void removeListener (Listener* l) { listeners.remove (l); }

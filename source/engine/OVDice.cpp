@@ -218,6 +218,14 @@ void OVDice::moveRangeEnd (OVUnitType unit, int value, bool minimum, bool propag
         listeners.call (&Listener::rangeChanged, unit, *range);
 }
 
+void OVDice::setRange (OVUnitType unit, const juce::Range<int>& range, bool notify)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (rangeFor (unit) != nullptr)
+        storeRange (unit, OVDiceRange::clip (range.getStart(), range.getEnd(), limits), notify);
+}
+
 void OVDice::updateLimits()
 {
     {
@@ -255,8 +263,8 @@ void OVDice::reset()
     setDisintegration (false);
     setDisintegrationCounter (4);
 
-    for (auto unit : { OVUnitType::Rearrange, OVUnitType::Reverse })
-        storeRange (unit, OVDiceRange::clip (0, 1, limits), true);
+    setRange (OVUnitType::Rearrange, { 0, 1 }, true);
+    setRange (OVUnitType::Reverse, { 0, 1 }, true);
 }
 
 int OVDice::randomInRange (const juce::Range<int>& range) noexcept
@@ -291,11 +299,8 @@ void OVDice::setState (const OVDiceState& s, bool keepInfinity)
     setDisintegration (s.disintegration);
     setDisintegrationCounter (s.disintegrationCounter);
 
-    for (auto unit : { OVUnitType::Rearrange, OVUnitType::Reverse })
-    {
-        const auto wanted = unit == OVUnitType::Rearrange ? s.rearrangeRange : s.reverseRange;
-        storeRange (unit, OVDiceRange::clip (wanted.getStart(), wanted.getEnd(), limits), true);
-    }
+    setRange (OVUnitType::Rearrange, s.rearrangeRange, true);
+    setRange (OVUnitType::Reverse, s.reverseRange, true);
 }
 
 void OVDice::saveState (juce::XmlElement* element, bool isPreset) const

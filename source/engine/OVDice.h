@@ -82,6 +82,9 @@ public:
     void setRangeMinimum (OVUnitType unit, int value, bool propagate, bool notify);
     void setRangeMaximum (OVUnitType unit, int value, bool propagate, bool notify);
 
+    /** Re-arrange and Reverse only: the range clipped into the limits. */
+    void setRange (OVUnitType unit, const juce::Range<int>& range, bool notify);
+
     /** The union of the tracks' Re-arrange limits. */
     void updateLimits();
 

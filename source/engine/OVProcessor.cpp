@@ -22,7 +22,7 @@ namespace
 bool prefersPpqPosition (juce::AudioProcessor::WrapperType wrapper, const juce::PluginHostType& host)
 {
     return wrapper == juce::AudioProcessor::wrapperType_AudioUnitv3
-        || (wrapper == juce::AudioProcessor::wrapperType_VST3 && host.isCubase());
+           || (wrapper == juce::AudioProcessor::wrapperType_VST3 && host.isCubase());
 }
 } // namespace
 
@@ -31,6 +31,7 @@ OVProcessor::OVProcessor()
     , usePpqPosition (prefersPpqPosition (wrapperType, hostType))
     , playhead (*this)
     , manager (*this, playhead)
+    , sequencer (manager.sequencer)
 {
     if (! isStandalone())
     {
@@ -87,10 +88,18 @@ void OVProcessor::prepareToPlay (double sampleRate, int blockSize)
     }
 
     playhead.updateLengths (true, true);
+    sequencer.prepareToPlay();
+    manager.samplePlayer.prepareToPlay (blockSize, sampleRate);
+
+    if (previewBuffer.getNumChannels() != mainChannels || previewBuffer.getNumSamples() != blockSize)
+        previewBuffer.setSize (mainChannels, blockSize);
 }
 
 void OVProcessor::releaseResources()
 {
+    sequencer.releaseResources();
+    manager.samplePlayer.releaseResources();
+    previewBuffer.setSize (0, 0);
 }
 
 bool OVProcessor::isBypassOn() const noexcept
@@ -114,7 +123,8 @@ void OVProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
 void OVProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int startSample, int n) noexcept
 {
-    buffer.clear (startSample, n);
+    juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), startSample, n);
+    piece.clear();
 
     if (playhead.numChannels == 0 || playhead.rangeLength < 1 || playhead.stepLength < 1 || playhead.sampleRate < 11025.0)
         return;
@@ -123,17 +133,49 @@ void OVProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int startSample
     const auto offset = playhead.position >= 0 ? 0 : (int) juce::jmin (-playhead.position, (int64_t) n);
     const auto len = n - offset;
 
+    auto main = getBusBuffer (piece, false, 0);
+    mainBuffer.setDataToReferTo (main.getArrayOfWritePointers(), juce::jmin (main.getNumChannels(), (int) playhead.numChannels), offset, len);
+
+    for (int t = 0; t < OVPlayheadBase::numTracks; ++t)
+    {
+        auto& view = trackBuffers[(size_t) t];
+        auto* bus = getBus (false, t + 1);
+
+        if (bus != nullptr && bus->isEnabled())
+        {
+            auto output = getBusBuffer (piece, false, t + 1);
+            view.setDataToReferTo (output.getArrayOfWritePointers(), output.getNumChannels(), offset, len);
+        }
+        else
+        {
+            view.setSize (0, 0, false, false, true);
+        }
+    }
+
     const auto on = isBypassOn();
 
+    if (lastBypass && ! on)
+        sequencer.syncPlayPosition (true, false);
+
+    sequencer.getNextAudioBlock (lastBypass && on ? nullptr : &mainBuffer, trackBuffers, len);
+
+    // The bypass fades over the samples this piece rendered, on every output.
     if (on != lastBypass)
     {
         const auto from = on ? 1.0f : 0.0f;
 
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            buffer.applyGainRamp (c, startSample, len, from, 1.0f - from);
+        for (int c = 0; c < piece.getNumChannels(); ++c)
+            piece.applyGainRamp (c, offset, len, from, 1.0f - from);
 
         lastBypass = on;
     }
+
+    previewBuffer.clear();
+    manager.samplePlayer.getNextAudioBlock ({ &previewBuffer, 0, n });
+
+    if (! previewBuffer.hasBeenCleared())
+        for (int c = 0; c < juce::jmin (mainBuffer.getNumChannels(), previewBuffer.getNumChannels()); ++c)
+            mainBuffer.addFrom (c, 0, previewBuffer, c, 0, len);
 
     playhead.position += n;
 }
@@ -153,6 +195,8 @@ void OVProcessor::updatePlayheadFromHost()
     if (! info.hasValue())
         return;
 
+    const auto justStarted = ! playhead.performMode && info->getIsPlaying() && ! playhead.playing;
+
     if (! playhead.performMode)
         playhead.setPlaying (info->getIsPlaying(), false, false);
 
@@ -168,6 +212,17 @@ void OVProcessor::updatePlayheadFromHost()
         playhead.position = (int64_t) (*ppq * playhead.samplesPerBeat + 0.5);
     else if (const auto samples = info->getTimeInSamples(); samples.hasValue())
         playhead.position = *samples;
+
+    // A loop longer than the range resumes at the bar that matches the host's position.
+    if (justStarted && playhead.rangeLength > 0)
+    {
+        for (int t = 0; t < OVPlayheadBase::numTracks; ++t)
+        {
+            const auto bars = (int64_t) juce::jmax ((uint8_t) 1, playhead.trackStates[t].barsPerSample);
+            const auto bar = ((playhead.position / playhead.rangeLength) % bars + bars) % bars;
+            sequencer.getTrack (t).getPositionUnit().setPosition ((uint8_t) bar);
+        }
+    }
 }
 
 void OVProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -58,6 +58,10 @@ private:
     const bool usePpqPosition;
     OVPlayhead playhead;
     OVManager manager;
+    OVSequencer& sequencer;
+    juce::AudioBuffer<float> mainBuffer;
+    OVSequencer::TrackOutputs trackBuffers;
+    juce::AudioBuffer<float> previewBuffer;
     juce::AudioParameterBool* bypassParameter = nullptr;
     bool lastBypass = false;
 

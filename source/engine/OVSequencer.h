@@ -86,6 +86,7 @@ public:
 
     OVDice& getDice() noexcept { return diceSettings; }
     OVTrack& getTrack (int index) noexcept { return *tracks[(size_t) index]; }
+    const OVTrack& getTrack (int index) const noexcept { return *tracks[(size_t) index]; }
     const OVPattern::Cells& getPattern() const noexcept { return pattern; }
     const OVPattern::Locks& getLockedSteps() const noexcept { return lockedSteps; }
     bool isPoly() const noexcept { return poly; }

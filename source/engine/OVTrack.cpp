@@ -388,6 +388,8 @@ void OVTrack::updateTiming (bool captureTail, bool recalc)
 
 void OVTrack::captureFadeTail() noexcept
 {
+    const juce::ScopedLock sl (lock);
+
     if (fadePosition == 0)
         return;
 

@@ -112,6 +112,9 @@ public:
     void releaseResources();
     void updateTiming (bool captureTail, bool recalc);
 
+    /** Renders the next 64 samples as they sound now, to fade out from over the next blocks. */
+    void captureFadeTail() noexcept;
+
     /** Adds the track's audio to a cleared buffer with the track's output channels. Audio thread
         or export thread. */
     void renderBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
@@ -127,6 +130,7 @@ public:
     uint8_t getIndex() const noexcept { return index; }
     const OVTrackState& getState() const noexcept { return *state; }
     OVAudioFile& getAudioFile() noexcept { return audioFile; }
+    const OVAudioFile& getAudioFile() const noexcept { return audioFile; }
     OVPositionUnit& getPositionUnit() noexcept { return positionUnit; }
     OVPitchUnit& getPitchUnit() noexcept { return pitchUnit; }
     OVMorphingUnit& getMorphingUnit() noexcept { return morphingUnit; }
@@ -139,7 +143,6 @@ public:
 
 private:
     void applyAutoFactor();
-    void captureFadeTail() noexcept;
     bool renderStretched (float* const* channelData, int numSamples) noexcept;
     void applyPanAndVolume (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void resetDiceUnits();

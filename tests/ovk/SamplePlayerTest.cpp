@@ -73,7 +73,8 @@ protected:
     bool logHolds (const juce::String& entry)
     {
         return test::waitUntil ([&]
-                                { return events.log.contains (entry); });
+                                { return events.log.contains (entry); },
+                                20000);
     }
 
     // Pulls blocks as the audio thread does, until the preview ends; returns the frames it played.

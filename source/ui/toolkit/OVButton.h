@@ -57,3 +57,54 @@ protected:
     void callMouseUp() const;
     void callMouseDoubleClick() const;
 };
+
+/** A JUCE button in the house style. Its mouse hooks run after the button's own handling, unless
+    that handling (a click that closes a popup, say) deleted the button. */
+template <typename ButtonBase>
+class OVStyledButton : public ButtonBase, public OVButton
+{
+public:
+    template <typename... BaseArgs>
+    explicit OVStyledButton (const juce::Colour& background, BaseArgs&&... baseArgs)
+        : ButtonBase (std::forward<BaseArgs> (baseArgs)...)
+        , OVButton (background)
+    {
+    }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        afterHandling ([&]
+                       { ButtonBase::mouseDown (e); },
+                       [this]
+                       { callMouseDown(); });
+    }
+
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        afterHandling ([&]
+                       { ButtonBase::mouseDrag (e); },
+                       [&]
+                       { callMouseDrag (e); });
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        afterHandling ([&]
+                       { ButtonBase::mouseUp (e); },
+                       [this]
+                       { callMouseUp(); });
+    }
+
+    void mouseDoubleClick (const juce::MouseEvent&) override { callMouseDoubleClick(); }
+
+private:
+    template <typename Handling, typename Hook>
+    void afterHandling (Handling&& handling, Hook&& hook)
+    {
+        const juce::Component::SafePointer<juce::Component> alive (this);
+        handling();
+
+        if (alive != nullptr)
+            hook();
+    }
+};

@@ -3,8 +3,7 @@
 #include "OVFonts.h"
 
 OVDrawableButton::OVDrawableButton (const juce::Colour& background)
-    : juce::DrawableButton (juce::String(), juce::DrawableButton::ImageFitted)
-    , OVButton (background)
+    : OVStyledButton (background, juce::String(), juce::DrawableButton::ImageFitted)
 {
     setEdgeIndent (3);
     setOpaque (isFullyOpaque (background));
@@ -58,36 +57,4 @@ void OVDrawableButton::paintButton (juce::Graphics& g, bool highlighted, bool do
     g.setFont (OVFonts::getExtraBold ((float) getHeight() * 35.0f / 100.0f, 0.1f));
     g.setColour (getToggleState() ? juce::Colour (0xFFE33161) : juce::Colour (0xFF9296AA));
     g.drawText (label, bounds.withTrimmedLeft ((int) ((float) bounds.getWidth() * 30.0f / 100.0f)), juce::Justification::centred, true);
-}
-
-void OVDrawableButton::mouseDown (const juce::MouseEvent& e)
-{
-    const juce::Component::SafePointer<OVDrawableButton> alive (this);
-    juce::DrawableButton::mouseDown (e);
-
-    if (alive != nullptr)
-        callMouseDown();
-}
-
-void OVDrawableButton::mouseDrag (const juce::MouseEvent& e)
-{
-    const juce::Component::SafePointer<OVDrawableButton> alive (this);
-    juce::DrawableButton::mouseDrag (e);
-
-    if (alive != nullptr)
-        callMouseDrag (e);
-}
-
-void OVDrawableButton::mouseUp (const juce::MouseEvent& e)
-{
-    const juce::Component::SafePointer<OVDrawableButton> alive (this);
-    juce::DrawableButton::mouseUp (e);
-
-    if (alive != nullptr)
-        callMouseUp();
-}
-
-void OVDrawableButton::mouseDoubleClick (const juce::MouseEvent&)
-{
-    callMouseDoubleClick();
 }

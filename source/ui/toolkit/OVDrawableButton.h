@@ -4,7 +4,7 @@
 
 /** An icon button in the house style, with an optional label right of the icon. Owners give it
     the "_off" icon as its normal image and the "_on" icon as its down image. */
-class OVDrawableButton : public juce::DrawableButton, public OVButton
+class OVDrawableButton : public OVStyledButton<juce::DrawableButton>
 {
 public:
     explicit OVDrawableButton (const juce::Colour& background);
@@ -18,10 +18,6 @@ public:
     juce::Rectangle<float> getImageBounds() const override;
     void resized() override;
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-    void mouseDoubleClick (const juce::MouseEvent& e) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OVDrawableButton)

@@ -3,7 +3,7 @@
 #include "OVButton.h"
 
 /** A text button in the house style; it clicks on mouse-down unless its owner says otherwise. */
-class OVTextButton : public juce::TextButton, public OVButton
+class OVTextButton : public OVStyledButton<juce::TextButton>
 {
 public:
     explicit OVTextButton (const juce::Colour& background);
@@ -15,10 +15,6 @@ public:
     juce::Colour textDisabledColour { 0xFF3C3C3C };
 
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-    void mouseDoubleClick (const juce::MouseEvent& e) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OVTextButton)

@@ -568,7 +568,7 @@ void OVSequencer::setPoly (bool shouldBePoly, bool apply)
             if (count == 0)
                 continue;
 
-            const auto keep = diceSettings.randomInRange ({ 0, count - 1 });
+            const auto keep = diceSettings.nextInt (count);
 
             for (int i = 0; i < count; ++i)
                 if (i != keep)

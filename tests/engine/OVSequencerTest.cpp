@@ -254,6 +254,33 @@ TEST_F (Sequencer, MonoStepsKeepOneUnlockedCell)
     EXPECT_FALSE (cell (*sequencer, 2, 3));
 }
 
+TEST_F (Sequencer, SwitchingToMonoKeepsLockedTracksAndOneRandomOther)
+{
+    sequencer->setPoly (true, false);
+    // Step 0: tracks 1, 2 and 4 with track 2 locked; step 1: one cell; step 2: none; step 3: three.
+    setCells ([] (int t, int s)
+              { return (s == 0 && (t == 0 || t == 1 || t == 3)) || (s == 1 && t == 4) || (s == 3 && (t == 0 || t == 3 || t == 5)); });
+    sequencer->getDice().getTrack (1).setLocked (true);
+    sequencer->getDice().setRandomSeed (12345);
+
+    sequencer->setPoly (false, true);
+
+    // One draw for every step with an unlocked active cell, even a single one.
+    juce::Random reference (12345);
+    const auto keep0 = reference.nextInt (2);
+    reference.nextInt (1);
+    const auto keep3 = reference.nextInt (3);
+
+    EXPECT_TRUE (cell (*sequencer, 1, 0));
+    EXPECT_EQ (cell (*sequencer, 0, 0), keep0 == 0);
+    EXPECT_EQ (cell (*sequencer, 3, 0), keep0 == 1);
+    EXPECT_TRUE (cell (*sequencer, 4, 1));
+    constexpr int drawnAt3[] = { 0, 3, 5 };
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ (cell (*sequencer, drawnAt3[k], 3), keep3 == k);
+    EXPECT_EQ (sequencer->getDice().randomInRange ({ 0, 999999 }), reference.nextInt (1000000));
+}
+
 TEST_F (Sequencer, UnlockingATrackInMonoClearsItsSharedCells)
 {
     struct Case

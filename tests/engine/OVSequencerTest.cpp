@@ -410,6 +410,29 @@ TEST_F (Sequencer, GateRampsEndOnTheStepBoundary)
     }
 }
 
+TEST_F (Sequencer, AStepChangeThatIsAlreadyDueIsTakenAtOnce)
+{
+    // Turning the smooth up late in a step, or a resync inside the last ramp of a step, leaves
+    // the change behind the position; it must not wait for the end of the range.
+    sequencer->setSmooth (0);
+    start();
+    skip (2048);
+    sequencer->setSmooth (100);
+    skip (3000 - 2048);
+    EXPECT_EQ (playhead.currentStep, 1);
+    skip (6000 - 3000);
+    EXPECT_EQ (playhead.currentStep, 2);
+    stop();
+
+    sequencer->setSmooth (20);
+    playhead.setSync (true, false);
+    playhead.setPlaying (true, false, true);
+    skip (1024);
+    playhead.position = 2 * stepLength - 100;
+    skip (1024);
+    EXPECT_EQ (playhead.currentStep, 2);
+}
+
 TEST_F (Sequencer, AHostJumpOfMoreThan64SamplesResynchronises)
 {
     struct Case

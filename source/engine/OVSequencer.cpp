@@ -394,7 +394,10 @@ void OVSequencer::endCycle() noexcept
 
         // The last pass switches disintegration off.
         if (countdown == 1 && ! settings.infinity && settings.disintegration)
+        {
+            const juce::ScopedLock dl (diceSettings.getLock());
             diceSettings.setDisintegration (false);
+        }
     }
 
     for (int t = 0; t < numTracks; ++t)

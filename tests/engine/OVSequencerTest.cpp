@@ -433,15 +433,28 @@ TEST_F (Sequencer, AStepChangeThatIsAlreadyDueIsTakenAtOnce)
     EXPECT_EQ (playhead.currentStep, 2);
 }
 
-TEST_F (Sequencer, AHostJumpOfMoreThan64SamplesResynchronises)
+TEST_F (Sequencer, AHostJumpOfMoreThan64SamplesOrAChangeFlagResynchronises)
 {
     struct Case
     {
         int jump;
+        bool OVPlayheadBase::*flag;
         bool resyncs;
     };
 
-    for (auto c : { Case { 64, false }, Case { -64, false }, Case { 65, true }, Case { 20000, true }, Case { -3000, true } })
+    const Case cases[] = {
+        { 64, nullptr, false },
+        { -64, nullptr, false },
+        { 65, nullptr, true },
+        { 20000, nullptr, true },
+        { -3000, nullptr, true },
+        { -6000, nullptr, true }, // into the pre-roll before 0
+        { 30, &OVPlayheadBase::tempoChangedFlag, true },
+        { 30, &OVPlayheadBase::quantizationChangedFlag, true },
+        { 30, &OVPlayheadBase::outsideRangeFlag, true },
+    };
+
+    for (const auto& c : cases)
     {
         playhead.setSync (true, false);
         playhead.setPlaying (true, false, true);
@@ -449,13 +462,17 @@ TEST_F (Sequencer, AHostJumpOfMoreThan64SamplesResynchronises)
         const auto before = playhead.rangePosition;
 
         playhead.position += c.jump;
+        if (c.flag != nullptr)
+            playhead.*c.flag = true;
         const auto absolute = playhead.position;
         skip (blockSize);
 
-        const auto expected = c.resyncs ? (absolute + blockSize) % pattern : before + blockSize;
+        const auto expected = c.resyncs ? ((absolute + blockSize) % pattern + pattern) % pattern : before + blockSize;
         EXPECT_EQ (playhead.rangePosition, expected) << "jump " << c.jump;
         // Each step change is taken a gate ramp early.
         EXPECT_EQ (playhead.currentStep, (int) ((expected + defaultRamp) / stepLength)) << "jump " << c.jump;
+        if (c.flag != nullptr)
+            EXPECT_FALSE (playhead.*c.flag);
         stop();
     }
 }
@@ -637,6 +654,40 @@ TEST_F (Sequencer, MixingForEveryBusWidth)
 
         stop();
     }
+}
+
+TEST_F (Sequencer, MixerResetAndClearingATrack)
+{
+    for (int t = 0; t < 6; ++t)
+    {
+        auto& track = sequencer->getTrack (t);
+        track.setSolo (t % 2 == 0);
+        track.setMute (t % 3 == 0);
+        track.setVolume (40);
+        track.setPan (-20);
+    }
+    sequencer->setMasterVolume (12);
+
+    sequencer->resetMixer();
+
+    for (int t = 0; t < 6; ++t)
+    {
+        const auto& state = sequencer->getTrack (t).getState();
+        EXPECT_FALSE (state.solo || state.mute) << t;
+        EXPECT_EQ (state.volume, 90) << t;
+        EXPECT_EQ (state.pan, -20) << "pan stays";
+    }
+    EXPECT_EQ (sequencer->getMasterVolume(), 90);
+
+    sequencer->setPoly (true, false);
+    setCells ([] (int t, int s)
+              { return t == 2 || s == 0; });
+    sequencer->setStepLocked (2, 5, true);
+    sequencer->clearTrack (2);
+    for (int s = 0; s < 16; ++s)
+        EXPECT_FALSE (cell (*sequencer, 2, s)) << s;
+    EXPECT_TRUE (cell (*sequencer, 1, 0));
+    EXPECT_TRUE (sequencer->getLockedSteps()[5][2]) << "its locks stay";
 }
 
 TEST_F (Sequencer, ShiftLeftThenRightRestoresAndLocksStay)
@@ -845,6 +896,9 @@ TEST_F (Sequencer, WhileBypassedOnlyThePositionMoves)
     EXPECT_EQ (dice.getTrack (0).infinityCountdown.load(), 1);
     EXPECT_EQ (dice.disintegrationCountdown.load(), 3);
     EXPECT_NE (sequencer->getPattern(), cells);
+
+    stop();
+    EXPECT_EQ (sequencer->getTrack (0).getState().barOffset, 0) << "stopped, every track is back on its first bar";
 
     test::runOnMessageThread ([&]
                               { sequencer->removeListener (&counter); });

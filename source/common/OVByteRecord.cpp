@@ -2,6 +2,12 @@
 
 namespace OVByteRecord
 {
+namespace
+{
+    // The six-bit characters of JUCE's base64 text.
+    const char* const digitsOfRecords = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+} // namespace
+
 juce::String toText (const juce::MemoryBlock& record)
 {
     return record.toBase64Encoding();
@@ -28,6 +34,13 @@ std::optional<juce::MemoryBlock> fromText (const juce::String& text, size_t maxB
 
 std::optional<juce::MemoryBlock> fromTextOfSize (const juce::String& text, size_t size)
 {
+    // JUCE fills a truncated text up with zeros, so the characters themselves are counted.
+    const auto payload = text.fromFirstOccurrenceOf (".", false, false);
+    const auto digits = (size_t) payload.length() - (size_t) payload.removeCharacters (digitsOfRecords).length();
+
+    if (digits < (size * 8 + 5) / 6)
+        return std::nullopt;
+
     auto record = fromText (text, size);
 
     if (record.has_value() && record->getSize() != size)

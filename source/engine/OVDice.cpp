@@ -276,6 +276,12 @@ int OVDice::randomInRange (const juce::Range<int>& range) noexcept
     return range.getStart() + random.nextInt (range.getEnd() + 1 - range.getStart());
 }
 
+int OVDice::nextInt (int n) noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (randomLock);
+    return random.nextInt (juce::jmax (1, n));
+}
+
 void OVDice::setRandomSeed (juce::int64 seed) noexcept
 {
     const juce::SpinLock::ScopedLockType sl (randomLock);

@@ -94,6 +94,9 @@ public:
     /** A uniform integer in [start, end]; safe from any thread, the audio thread included. */
     int randomInRange (const juce::Range<int>& range) noexcept;
 
+    /** A uniform integer in 0..n-1 that always takes one draw, also for n = 1. */
+    int nextInt (int n) noexcept;
+
     /** Makes every later draw repeatable. */
     void setRandomSeed (juce::int64 seed) noexcept;
 

@@ -126,7 +126,7 @@ public:
 private:
     int complexity() const noexcept { return (int) dice.getState().sequenceMode; }
 
-    int draw (int n) noexcept { return dice.randomInRange ({ 0, n - 1 }); }
+    int draw (int n) noexcept { return dice.nextInt (n); }
 
     int drawFrom (const int (&range)[2]) noexcept { return dice.randomInRange ({ range[0], range[1] }); }
 

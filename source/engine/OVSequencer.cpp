@@ -219,6 +219,8 @@ void OVSequencer::getNextAudioBlock (juce::AudioBuffer<float>* mainOutput, Track
 
         const auto mix = mixFlags();
 
+        auto stepTakenEarly = false;
+
         for (int done = 0; done < n;)
         {
             const auto remaining = playhead.rangeEnd - playhead.rangePosition;
@@ -243,12 +245,22 @@ void OVSequencer::getNextAudioBlock (juce::AudioBuffer<float>* mainOutput, Track
 
             // A step change is taken a gate ramp early, so that its ramp ends on the boundary.
             auto toStep = nextStepStart <= playhead.rangeEnd ? nextStepStart - playhead.rangePosition - gateRampLength : remaining;
+            const auto nextStep = (playhead.currentStep + 1) % numSteps;
+
+            // A change already due (a resync inside the last ramp of a step, a longer ramp) is
+            // taken at once; waiting would hold the step until the range ends.
+            if (toStep <= 0 && nextStepStart <= playhead.rangeEnd && ! stepTakenEarly)
+            {
+                playhead.currentStep = (int8_t) nextStep;
+                stepTakenEarly = true;
+                continue;
+            }
 
             if (toStep <= 0)
                 toStep += playhead.patternLength;
 
             const auto seg = (int) juce::jmax ((int64_t) 1, juce::jmin ((int64_t) (n - done), remaining, toStep));
-            const auto nextStep = (playhead.currentStep + 1) % numSteps;
+            stepTakenEarly = false;
 
             renderSegment (*mainOutput, trackOutputs, done, seg, mix);
 
@@ -382,7 +394,10 @@ void OVSequencer::endCycle() noexcept
 
         // The last pass switches disintegration off.
         if (countdown == 1 && ! settings.infinity && settings.disintegration)
+        {
+            const juce::ScopedLock dl (diceSettings.getLock());
             diceSettings.setDisintegration (false);
+        }
     }
 
     for (int t = 0; t < numTracks; ++t)
@@ -568,7 +583,7 @@ void OVSequencer::setPoly (bool shouldBePoly, bool apply)
             if (count == 0)
                 continue;
 
-            const auto keep = diceSettings.randomInRange ({ 0, count - 1 });
+            const auto keep = diceSettings.nextInt (count);
 
             for (int i = 0; i < count; ++i)
                 if (i != keep)

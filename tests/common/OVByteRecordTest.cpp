@@ -38,4 +38,11 @@ TEST (ByteRecord, RejectsMalformedTextBeforeAllocating)
         EXPECT_FALSE (OVByteRecord::fromText (text, 24).has_value()) << text;
 
     EXPECT_TRUE (OVByteRecord::fromText ("24.", 24).has_value()) << "a short text decodes to zero bytes";
+
+    // A record of a fixed size must carry all of its characters.
+    juce::MemoryBlock record (24, true);
+    const auto text = OVByteRecord::toText (record);
+    EXPECT_TRUE (OVByteRecord::fromTextOfSize (text, 24).has_value());
+    EXPECT_FALSE (OVByteRecord::fromTextOfSize ("24.", 24).has_value());
+    EXPECT_FALSE (OVByteRecord::fromTextOfSize (text.dropLastCharacters (1), 24).has_value());
 }

@@ -304,3 +304,28 @@ TEST (PatternRecord, RoundTripAndStrictSize)
     EXPECT_FALSE (OVPattern::decode ("2000000000.AAAA", c2, l2));
     EXPECT_EQ (c2[0][0], 1) << "a rejected record leaves the grids alone";
 }
+
+TEST_F (PatternDice, EveryIndexDrawTakesOneDrawEvenFromASingleEntry)
+{
+    // One candidate: the anchor draw, the count, one draw per step and one per filled step are
+    // all made, most of them from lists of one.
+    configure (OVDiceMode::Regular, OVDiceSequenceMode::Subtle, 0);
+    for (int t = 1; t < OVPattern::numTracks; ++t)
+        dice.getTrack (t).setLocked (true);
+    dice.setRandomSeed (99);
+
+    ASSERT_TRUE (patternDice.dice (cells, locks, false, noSamples));
+
+    juce::Random reference (99);
+    reference.nextInt (1);
+    auto count = 10 + reference.nextInt (6);
+    for (int size = OVPattern::numSteps; size > 0; --size)
+    {
+        reference.nextInt (size);
+        if (count-- <= 0)
+            reference.nextInt (1);
+    }
+
+    EXPECT_EQ (countOn (cells, 0), OVPattern::numSteps);
+    EXPECT_EQ (dice.randomInRange ({ 0, 999999 }), reference.nextInt (1000000));
+}

@@ -112,8 +112,8 @@ protected:
     const OVDiceTrack& diceTrack() const noexcept { return diceSource->getTrack (track); }
     const OVDiceTrackState::Unit& diceSettings (OVUnitType unit) const noexcept { return diceTrack().getUnit (unit); }
 
-    /** A uniform integer in 0 .. k - 1 from the dice's one random source. */
-    int draw (int k) noexcept { return diceSource->randomInRange ({ 0, k - 1 }); }
+    /** A uniform integer in 0 .. k - 1 from the dice's one random source; always one draw. */
+    int draw (int k) noexcept { return diceSource->nextInt (k); }
 
     /** The fixed value in fixed mode, else a draw from the range. */
     int drawAmount (const OVDiceTrackState::Unit& settings) noexcept

@@ -115,8 +115,8 @@ bool sameSlices (const OVTrackSlice* a, const OVTrackSlice* b)
     return std::memcmp (a, b, sizeof (OVTrackSlice) * OVTrackState::maxSlices) == 0;
 }
 
-/** The documented draws replayed on a generator seeded like the dice: a draw in 0 .. k - 1
-    takes none when k is 1, as a draw from a one-value range takes none. */
+/** The documented draws replayed on a generator seeded like the dice: an index draw in
+    0 .. k - 1 always takes one draw; a draw from a one-value range takes none. */
 struct Twin
 {
     explicit Twin (juce::int64 seed)
@@ -124,8 +124,8 @@ struct Twin
     {
     }
 
-    int next (int k) { return k <= 1 ? 0 : random.nextInt (k); }
-    int inRange (int lo, int hi) { return lo + next (hi + 1 - lo); }
+    int next (int k) { return random.nextInt (k); }
+    int inRange (int lo, int hi) { return hi <= lo ? lo : lo + random.nextInt (hi + 1 - lo); }
 
     juce::Random random;
 };
@@ -377,7 +377,7 @@ TEST_F (SliceDice, DrawsComeInTheDocumentedOrderFromTheOneSource)
                                   setRange (OVUnitType::Rearrange, 1, 3);
                                   setRange (OVUnitType::Reverse, 2, 4);
                                   setRange (OVUnitType::Density, 1, 5);
-                                  settings().setSliceAmount (2);
+                                  settings().setSliceAmount (7); // down to a pick from a list of one
                                   setRange (OVUnitType::Volume, 0, 100);
                                   setRange (OVUnitType::Pitch, -12, 12);
                                   state.scale = 1; // chromatic: no fitting
@@ -413,7 +413,7 @@ TEST_F (SliceDice, DrawsComeInTheDocumentedOrderFromTheOneSource)
                expected[slice].target = (uint8_t) t; });
     picks (twin.inRange (2, 4), [&] (int slice)
            { expected[slice].reverse = true; });
-    picks (2, [&] (int slice)
+    picks (7, [&] (int slice)
            { expected[slice].density = (uint8_t) twin.inRange (1, 5); });
 
     for (int s = 0; s < n; ++s)

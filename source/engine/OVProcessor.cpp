@@ -78,6 +78,8 @@ void OVProcessor::prepareToPlay (double sampleRate, int blockSize)
     const auto mainChannels = mainBus != nullptr ? mainBus->getNumberOfChannels() : 0;
     playhead.numChannels = (uint8_t) mainChannels;
 
+    prepared = false;
+
     if (mainChannels == 0 || sampleRate < 11025.0)
         return;
 
@@ -93,10 +95,14 @@ void OVProcessor::prepareToPlay (double sampleRate, int blockSize)
 
     if (previewBuffer.getNumChannels() != mainChannels || previewBuffer.getNumSamples() != blockSize)
         previewBuffer.setSize (mainChannels, blockSize);
+
+    prepared = true;
 }
 
 void OVProcessor::releaseResources()
 {
+    // A host that renders after releasing gets silence, never the freed buffers.
+    prepared = false;
     sequencer.releaseResources();
     manager.samplePlayer.releaseResources();
     previewBuffer.setSize (0, 0);
@@ -126,7 +132,7 @@ void OVProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int startSample
     juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), startSample, n);
     piece.clear();
 
-    if (playhead.numChannels == 0 || playhead.rangeLength < 1 || playhead.stepLength < 1 || playhead.sampleRate < 11025.0)
+    if (! prepared || playhead.numChannels == 0 || playhead.rangeLength < 1 || playhead.stepLength < 1 || playhead.sampleRate < 11025.0)
         return;
 
     // Pre-roll: samples before the transport reaches 0 stay silent.

@@ -64,6 +64,7 @@ private:
     juce::AudioBuffer<float> previewBuffer;
     juce::AudioParameterBool* bypassParameter = nullptr;
     bool lastBypass = false;
+    bool prepared = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OVProcessor)
 };

@@ -1,6 +1,8 @@
-#include "OVConstants.h"
 #include "OVProcessor.h"
+#include "OVConstants.h"
+#include "support/AudioFixtures.h"
 #include "support/MessageThread.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -72,11 +74,10 @@ TEST (ProcessorStandalone, HasNoBypassAndDoesNotSync)
     // The holder sets the wrapper type on the thread that then constructs the processor.
     std::unique_ptr<OVProcessor> owned;
     test::runOnMessageThread ([&]
-    {
+                              {
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
         owned = std::make_unique<OVProcessor>();
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    });
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); });
     auto& standalone = *owned;
 
     EXPECT_TRUE (standalone.isStandalone());
@@ -89,7 +90,8 @@ TEST (ProcessorStandalone, HasNoBypassAndDoesNotSync)
     const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_FALSE (xml->hasAttribute ("host-bypass"));
-    test::runOnMessageThread ([&] { owned.reset(); });
+    test::runOnMessageThread ([&]
+                              { owned.reset(); });
 }
 
 TEST_F (Processor, LayoutRule)
@@ -144,6 +146,32 @@ TEST_F (Processor, UnrenderableBlocksAreSilentAndDoNotAdvance)
     juce::MidiBuffer midi;
     low->processBlock (buffer, midi);
     EXPECT_EQ (low->getPlayhead().position, 0);
+}
+
+TEST_F (Processor, BlocksAfterReleaseAreSilent)
+{
+    // A playing track with a sample: rendering it into released buffers would write past them.
+    test::TemporaryFolder folder;
+    const auto loop = folder.getChild ("loop.wav");
+    ASSERT_TRUE (test::writeWav (loop, test::makeTone (2, 44100, 44100.0, 220.0), 44100.0));
+    auto& sequencer = processor.getManager().sequencer;
+    test::runOnMessageThread ([&]
+                              { sequencer.getTrack (0).getAudioFile().loadFile (ovk::File (loop), true); });
+    ASSERT_TRUE (test::waitUntil ([&]
+                                  { return sequencer.getTrack (0).getAudioFile().isLoaded(); }));
+    sequencer.setPoly (true, false);
+    for (unsigned char s = 0; s < 16; ++s)
+        sequencer.setStep (0, s, true);
+
+    processor.prepareToPlay (44100, 512);
+    playhead.setSync (false, false);
+    playhead.setPlaying (true, false, true);
+    processor.releaseResources();
+
+    auto buffer = hostBuffer (512);
+    render (buffer);
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+    EXPECT_EQ (playhead.position, 0);
 }
 
 TEST_F (Processor, PreRollAndTransportAdvance)

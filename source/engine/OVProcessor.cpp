@@ -1,7 +1,6 @@
 #include "OVProcessor.h"
 
 #include "OVConstants.h"
-#include "OVEditor.h"
 
 #include <cmath>
 #include <limits>
@@ -26,8 +25,9 @@ bool prefersPpqPosition (juce::AudioProcessor::WrapperType wrapper, const juce::
 }
 } // namespace
 
-OVProcessor::OVProcessor()
+OVProcessor::OVProcessor (EditorFactory editorFactory)
     : juce::AudioProcessor (makeBusLayout())
+    , makeEditor (std::move (editorFactory))
     , usePpqPosition (prefersPpqPosition (wrapperType, hostType))
     , playhead (*this)
     , manager (*this, playhead)
@@ -66,7 +66,7 @@ juce::AudioProcessorParameter* OVProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* OVProcessor::createEditor()
 {
-    return new OVEditor (*this);
+    return makeEditor != nullptr ? makeEditor (*this) : nullptr;
 }
 
 void OVProcessor::prepareToPlay (double sampleRate, int blockSize)

@@ -12,7 +12,10 @@ class OVProcessor : public juce::AudioProcessor
 public:
     static constexpr int numOutputBuses = 1 + OVPlayheadBase::numTracks;
 
-    OVProcessor();
+    /** Makes the editor. The plug-in entry point hands it in, so the engine links no editor. */
+    using EditorFactory = std::function<juce::AudioProcessorEditor*(OVProcessor&)>;
+
+    explicit OVProcessor (EditorFactory editorFactory = {});
     ~OVProcessor() override;
 
     const juce::String getName() const override;
@@ -29,7 +32,7 @@ public:
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return makeEditor != nullptr; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -54,6 +57,7 @@ private:
     void renderPiece (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     bool isBypassOn() const noexcept;
 
+    const EditorFactory makeEditor;
     const juce::PluginHostType hostType;
     const bool usePpqPosition;
     OVPlayhead playhead;

@@ -53,6 +53,7 @@ TEST_F (Processor, Identity)
     EXPECT_TRUE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_TRUE (std::isinf (processor.getTailLengthSeconds()));
+    EXPECT_FALSE (processor.hasEditor()) << "the engine alone links no editor";
     EXPECT_EQ (processor.getBusCount (true), 0);
     ASSERT_EQ (processor.getBusCount (false), 7);
 

@@ -83,6 +83,7 @@ TEST_F (Vst3Plugin, BusesParametersAndPrograms)
 
     EXPECT_TRUE (instance->acceptsMidi());
     EXPECT_FALSE (instance->producesMidi());
+    EXPECT_TRUE (instance->hasEditor());
 
     const auto params = hostParameters (*instance);
     ASSERT_EQ (params.size(), 1u);

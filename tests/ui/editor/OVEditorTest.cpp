@@ -6,10 +6,11 @@
 
 TEST (Editor, CreatedByTheProcessorAndDeletedBeforeIt)
 {
-    test::MessageThreadOwned<OVProcessor> processor;
+    test::MessageThreadOwned<OVProcessor> processor { [] (OVProcessor& p) -> juce::AudioProcessorEditor*
+                                                      { return new OVEditor (p); } };
 
     test::runOnMessageThread ([&]
-    {
+                              {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
         ASSERT_NE (dynamic_cast<OVEditor*> (editor.get()), nullptr);
         EXPECT_EQ (processor->getActiveEditor(), editor.get());
@@ -19,6 +20,5 @@ TEST (Editor, CreatedByTheProcessorAndDeletedBeforeIt)
         EXPECT_EQ (image.getWidth(), editor->getWidth());
 
         editor.reset();
-        EXPECT_EQ (processor->getActiveEditor(), nullptr);
-    });
+        EXPECT_EQ (processor->getActiveEditor(), nullptr); });
 }

@@ -1,5 +1,7 @@
 #include "OVPatternDice.h"
 
+#include "OVFixedList.h"
+
 #include <cmath>
 
 namespace
@@ -12,35 +14,15 @@ constexpr int polyAnchorStepsRemoved[][2] = { { 0, 6 }, { 0, 4 }, { 0, 2 } };
 constexpr float polyLowFactor[] = { 4.0f, 10.0f, 16.0f };
 constexpr float polyHighFactor[] = { 13.0f, 18.0f, 28.0f };
 
-/** An ordered list of fixed capacity; removing an entry closes the gap. */
-template <typename Type, int capacity>
-class List
-{
-public:
-    void add (Type value) noexcept { items[(size_t) count++] = value; }
-    void remove (int index) noexcept
-    {
-        std::move (items.begin() + index + 1, items.begin() + count, items.begin() + index);
-        --count;
-    }
-    Type operator[] (int index) const noexcept { return items[(size_t) index]; }
-    int size() const noexcept { return count; }
-    bool isEmpty() const noexcept { return count == 0; }
-
-private:
-    std::array<Type, capacity> items {};
-    int count = 0;
-};
-
 struct Cell
 {
     int track = 0;
     int step = 0;
 };
 
-using Tracks = List<int, numTracks>;
-using Steps = List<int, numSteps>;
-using Cells = List<Cell, numSteps * numTracks>;
+using Tracks = OVFixedList<int, numTracks>;
+using Steps = OVFixedList<int, numSteps>;
+using Cells = OVFixedList<Cell, numSteps * numTracks>;
 
 /** One dice call: the pattern, its locks, the candidates and the draws. */
 class Roll

@@ -1,5 +1,7 @@
 #include "OVSequencer.h"
 
+#include "OVFixedList.h"
+
 #include <cmath>
 
 namespace
@@ -573,21 +575,20 @@ void OVSequencer::setPoly (bool shouldBePoly, bool apply)
     {
         for (auto& row : pattern)
         {
-            std::array<int, numTracks> on {};
-            int count = 0;
+            OVFixedList<int, numTracks> on;
 
             for (int t = 0; t < numTracks; ++t)
                 if (row[(size_t) t] != 0 && ! diceSettings.getTrack (t).isLocked())
-                    on[(size_t) count++] = t;
+                    on.add (t);
 
-            if (count == 0)
+            if (on.isEmpty())
                 continue;
 
-            const auto keep = diceSettings.nextInt (count);
+            // One drawn cell stays; the others are cleared.
+            on.remove (diceSettings.nextInt (on.size()));
 
-            for (int i = 0; i < count; ++i)
-                if (i != keep)
-                    row[(size_t) on[(size_t) i]] = 0;
+            for (int i = 0; i < on.size(); ++i)
+                row[(size_t) on[i]] = 0;
         }
 
         listeners.call (&Listener::sequenceChanged);

@@ -2,6 +2,7 @@
 
 #include "OVDice.h"
 #include "OVDiceUnit.h"
+#include "OVFixedList.h"
 #include "OVMorphingUnit.h"
 
 #include <algorithm>
@@ -78,28 +79,6 @@ public:
     }
 
 protected:
-    /** Slices a roll may still change, in slice order, without allocating. */
-    class Candidates
-    {
-    public:
-        void add (int slice) noexcept { entries[size++] = (uint8_t) slice; }
-        int getSize() const noexcept { return size; }
-        bool isEmpty() const noexcept { return size == 0; }
-
-        /** Removes and returns the slice at position j; the others keep their order. */
-        int take (int j) noexcept
-        {
-            const int slice = entries[j];
-            std::copy (entries + j + 1, entries + size, entries + j);
-            --size;
-            return slice;
-        }
-
-    private:
-        uint8_t entries[OVTrackState::maxSlices] = {};
-        int size = 0;
-    };
-
     /** The value a slice returns to on reset. */
     virtual T getResetValue (int slice) const noexcept = 0;
 
@@ -140,7 +119,7 @@ protected:
 
             auto* const entries = entriesFor (target);
             int count = amount();
-            Candidates candidates;
+            OVFixedList<uint8_t, OVTrackState::maxSlices> candidates; // the slices a roll may still change
 
             for (int s = 0; s < sliceCount(); ++s)
             {
@@ -160,7 +139,7 @@ protected:
 
             for (; count > 0 && ! candidates.isEmpty(); --count)
             {
-                const auto slice = candidates.take (draw (candidates.getSize()));
+                const auto slice = candidates.take (draw (candidates.size()));
                 entries[slice].*field = pickValue (slice);
             }
         }

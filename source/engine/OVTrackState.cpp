@@ -1,5 +1,7 @@
 #include "OVTrackState.h"
 
+#include "OVByteRecord.h"
+
 namespace
 {
 constexpr int sliceCounts[OVTrackState::numSlicerModes] = { 1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64 };
@@ -8,21 +10,6 @@ constexpr int bytesPerSlice = 5;
 constexpr size_t maxRecordBytes = headerBytes + bytesPerSlice * OVTrackState::maxSlices;
 constexpr size_t maxLockBytes = OVTrackState::numSliceUnits * (OVTrackState::maxSlices + 1);
 constexpr uint8_t endOfUnit = 0xff;
-
-/** Decodes the MemoryBlock text form, refusing byte counts above maxBytes before anything
-    is allocated: the count is the text's own claim. */
-bool decodeText (const juce::String& text, size_t maxBytes, juce::MemoryBlock& data)
-{
-    const auto dot = text.indexOfChar ('.');
-
-    if (dot <= 0 || dot > 4 || ! text.substring (0, dot).containsOnly ("0123456789"))
-        return false;
-
-    if ((size_t) text.substring (0, dot).getIntValue() > maxBytes)
-        return false;
-
-    return data.fromBase64Encoding (text);
-}
 
 /** Sequential little-endian reads that report the end of the data instead of passing it. */
 class Reader
@@ -98,10 +85,12 @@ juce::String OVTrackState::encode (const OVTrackState& state)
 
 void OVTrackState::decode (const juce::String& text, int version)
 {
-    juce::MemoryBlock data;
+    const auto decoded = OVByteRecord::fromText (text, maxRecordBytes);
 
-    if (! decodeText (text, maxRecordBytes, data))
+    if (! decoded.has_value())
         return;
+
+    const auto& data = *decoded;
 
     if (version < 2)
         pan = 0;
@@ -220,10 +209,12 @@ juce::String OVTrackState::encodeLocks (const LockFlags& locks, int sliceCount)
 
 bool OVTrackState::decodeLocks (const juce::String& text, int sliceCount, LockFlags& locks)
 {
-    juce::MemoryBlock data;
+    const auto decoded = OVByteRecord::fromText (text, maxLockBytes);
 
-    if (! decodeText (text, maxLockBytes, data) || data.isEmpty())
+    if (! decoded.has_value() || decoded->isEmpty())
         return false;
+
+    const auto& data = *decoded;
 
     const auto count = juce::jlimit (0, maxSlices, sliceCount);
     size_t position = 0;

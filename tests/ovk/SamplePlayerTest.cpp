@@ -135,7 +135,8 @@ TEST_F (SamplePlayer, PlaysAFileToItsEndResampledAndOnBothChannels)
 TEST_F (SamplePlayer, ANewPreviewStopsTheOldOneFirst)
 {
     const auto first = writeTone ("a.wav", 2, 44100 * 60, 44100.0);
-    const auto second = writeTone ("b.wav", 2, 4410, 44100.0);
+    // Long enough not to end while the audio thread runs, which would add its own stop.
+    const auto second = writeTone ("b.wav", 2, 44100 * 5, 44100.0);
 
     {
         AudioThread audio (*player);
@@ -151,7 +152,7 @@ TEST_F (SamplePlayer, ANewPreviewStopsTheOldOneFirst)
 
     // The minute-long first file would still be playing; what is left is part of the second.
     juce::AudioBuffer<float> last;
-    EXPECT_LT (renderToEnd (last), 4410 + 64);
+    EXPECT_LT (renderToEnd (last), 44100 * 5 + 64);
     EXPECT_FALSE (player->isPlaying());
 }
 

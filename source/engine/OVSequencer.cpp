@@ -4,16 +4,6 @@
 
 #include <cmath>
 
-namespace
-{
-// Volume 0..100 maps onto -24..0 dB; 0 is silence.
-float masterGainOf (int volume) noexcept
-{
-    const auto db = volume * 0.24f - 24.0f;
-    return db <= -24.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
-}
-} // namespace
-
 OVSequencer::OVSequencer (OVPlayheadBase& playheadBase, ovk::ThreadPool& pool, OVPopupController* popups)
     : playhead (playheadBase)
 {
@@ -647,9 +637,9 @@ void OVSequencer::setMasterVolume (unsigned char volume)
     masterVolume = volume;
 
     if (playhead.playing)
-        masterGain.setTargetValue (masterGainOf (volume));
+        masterGain.setTargetValue (OVTrack::gainOfVolume (volume));
     else
-        masterGain.setCurrentAndTargetValue (masterGainOf (volume));
+        masterGain.setCurrentAndTargetValue (OVTrack::gainOfVolume (volume));
 
     listeners.call (&Listener::masterVolumeChanged, volume);
 }

@@ -14,13 +14,13 @@ int64_t ceilDivide (double value, int64_t divisor) noexcept
     return divisor > 0 ? (int64_t) std::ceil (value / (double) divisor) : 0;
 }
 
-// 0..100 maps onto -24..0 dB, and 0 is silence.
-float volumeGainOf (int volume) noexcept
+} // namespace
+
+float OVTrack::gainOfVolume (int volume) noexcept
 {
     const auto db = volume * 0.01 * 24.0 - 24.0;
     return db <= -24.0 ? 0.0f : (float) std::pow (10.0, db * 0.05);
 }
-} // namespace
 
 double OVTrack::multiplierOf (OVTrackFactor factor) noexcept
 {
@@ -196,7 +196,7 @@ void OVTrack::setVolume (unsigned char volume)
     const juce::ScopedLock sl (lock);
     state->volume = volume;
 
-    const auto gain = volumeGainOf (volume);
+    const auto gain = gainOfVolume (volume);
 
     if (playhead.playing)
         volumeGain.setTargetValue (gain);
@@ -382,7 +382,7 @@ void OVTrack::updateTiming (bool captureTail, bool recalc)
     stretcher.requestReset();
     sourcePosition = (int64_t) std::floor ((double) playhead.rangePosition / stretchRatio);
 
-    volumeGain.setCurrentAndTargetValue (volumeGainOf (state->volume));
+    volumeGain.setCurrentAndTargetValue (gainOfVolume (state->volume));
     panPosition.setCurrentAndTargetValue (state->pan * 0.02f);
 }
 

@@ -73,6 +73,10 @@ public:
 
     static constexpr int fadeLength = 64;
 
+    /** The gain of a volume 0..100: linear in dB from -24 to 0, and 0 is silence. The master
+        volume follows the same law. */
+    static float gainOfVolume (int volume) noexcept;
+
     /** The loop-length multiplier of a factor. */
     static double multiplierOf (OVTrackFactor factor) noexcept;
 

@@ -1,3 +1,4 @@
+#include "PluginHost.h"
 #include "support/MessageThread.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,6 @@ constexpr int pattern = 44100;
 constexpr double stepLength = pattern / 16.0;
 constexpr int block = 512;
 
-const juce::String bundlePath = juce::File (DRIFTWAVE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName();
-
 bool cellOn (int step, int track) { return (step + track) % 3 == 0; }
 
 struct HostPlayHead : juce::AudioPlayHead
@@ -21,19 +20,6 @@ struct HostPlayHead : juce::AudioPlayHead
     juce::Optional<PositionInfo> getPosition() const override { return info; }
     PositionInfo info;
 };
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    test::runOnMessageThread ([&] { format.findAllTypesForFile (types, bundlePath); });
-
-    if (types.isEmpty())
-        return {};
-
-    juce::String error;
-    return format.createInstanceFromDescription (*types[0], rate, block, error);
-}
 
 class Playback : public ::testing::Test
 {
@@ -142,7 +128,6 @@ protected:
             if (everyTrackSounds (out))
                 return playPattern (plugin);
 
-
             test::drainMessageQueue();
         }
 
@@ -157,7 +142,7 @@ protected:
 
 TEST_F (Playback, TracksSoundOnTheirCellsOnTheirOwnBusesThenTheBypassFadesThemOut)
 {
-    auto plugin = loadPlugin();
+    auto plugin = test::loadBuiltPlugin (rate, block);
     ASSERT_NE (plugin, nullptr);
     plugin->setPlayHead (&host);
     plugin->prepareToPlay (rate, block);
@@ -210,9 +195,9 @@ TEST_F (Playback, TracksSoundOnTheirCellsOnTheirOwnBusesThenTheBypassFadesThemOu
     juce::MemoryBlock saved;
     plugin->getStateInformation (saved);
     plugin->releaseResources();
-    test::runOnMessageThread ([&] { plugin.reset(); });
+    test::releasePlugin (plugin);
 
-    auto fresh = loadPlugin();
+    auto fresh = test::loadBuiltPlugin (rate, block);
     ASSERT_NE (fresh, nullptr);
     fresh->setPlayHead (&host);
     fresh->prepareToPlay (rate, block);
@@ -224,5 +209,5 @@ TEST_F (Playback, TracksSoundOnTheirCellsOnTheirOwnBusesThenTheBypassFadesThemOu
             EXPECT_NEAR (stepLevel (again, t + 1, s), stepLevel (out, t + 1, s), 0.02f) << "track " << t << " step " << s;
 
     fresh->releaseResources();
-    test::runOnMessageThread ([&] { fresh.reset(); });
+    test::releasePlugin (fresh);
 }

@@ -1,3 +1,4 @@
+#include "PluginHost.h"
 #include "support/MessageThread.h"
 
 #include <gtest/gtest.h>
@@ -5,34 +6,11 @@
 
 namespace
 {
-// The bundle folder, two levels above the module inside it.
-const juce::String bundlePath = juce::File (DRIFTWAVE_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName();
-
-// Loads the built bundle as a VST3 host does: scan the file, then instantiate from the description.
 class Vst3Plugin : public ::testing::Test
 {
 protected:
-    static std::unique_ptr<juce::AudioPluginInstance> load()
-    {
-        juce::OwnedArray<juce::PluginDescription> types;
-        test::runOnMessageThread ([&] { format.findAllTypesForFile (types, bundlePath); });
-
-        if (types.size() != 1)
-        {
-            ADD_FAILURE() << "expected one plug-in type in " << bundlePath << ", found " << types.size();
-            return {};
-        }
-
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (*types[0], 44100.0, 512, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
-    }
-
-    static void release (std::unique_ptr<juce::AudioPluginInstance>& instance)
-    {
-        test::runOnMessageThread ([&] { instance.reset(); });
-    }
+    static std::unique_ptr<juce::AudioPluginInstance> load() { return test::loadBuiltPlugin(); }
+    static void release (std::unique_ptr<juce::AudioPluginInstance>& instance) { test::releasePlugin (instance); }
 
     static std::vector<juce::AudioProcessorParameter*> hostParameters (juce::AudioPluginInstance& instance)
     {
@@ -43,15 +21,12 @@ protected:
                 visible.push_back (p);
         return visible;
     }
-
-    static inline juce::VST3PluginFormat format;
 };
 } // namespace
 
 TEST_F (Vst3Plugin, DescribesItselfAsTheInstrument)
 {
-    juce::OwnedArray<juce::PluginDescription> types;
-    test::runOnMessageThread ([&] { format.findAllTypesForFile (types, bundlePath); });
+    const auto types = test::scanBuiltBundle();
     ASSERT_EQ (types.size(), 1);
 
     const auto& d = *types[0];

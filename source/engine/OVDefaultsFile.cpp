@@ -1,6 +1,7 @@
 #include "OVDefaultsFile.h"
 
 #include "OVConstants.h"
+#include "OVStateXml.h"
 
 juce::File OVDefaultsFile::getDefaultLocation()
 {
@@ -18,7 +19,7 @@ std::unique_ptr<juce::XmlElement> OVDefaultsFile::readMidiSettings() const
     if (file == juce::File() || ! file.existsAsFile())
         return {};
 
-    const auto root = juce::parseXML (file);
+    const auto root = OVStateXml::parse (file);
 
     if (root == nullptr || ! root->hasTagName (OVConstants::defaultsId))
         return {};

@@ -3,6 +3,7 @@
 #include "OVDataFolders.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
+#include "OVStateXml.h"
 
 namespace
 {
@@ -46,7 +47,7 @@ OVManager::OVManager (OVProcessor& owner, OVPlayhead& playheadToUse)
         playhead.setSync (false, false);
 
     if (auto stored = defaultsFile.readMidiSettings())
-        midiSettings = *stored;
+        midiSettings = *OVStateXml::copyWithoutText (*stored);
 }
 
 OVManager::~OVManager()
@@ -270,7 +271,7 @@ void OVManager::loadViewState (const juce::XmlElement& element)
     setSnapRangeToGrid (element.getBoolAttribute ("snap-range", true), true);
 
     if (auto* midi = element.getChildByName ("Midi"))
-        midiSettings = *midi;
+        midiSettings = *OVStateXml::copyWithoutText (*midi);
 }
 
 void OVManager::loadPlayheadState (const juce::XmlElement& element, bool isPreset)

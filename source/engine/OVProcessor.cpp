@@ -1,6 +1,7 @@
 #include "OVProcessor.h"
 
 #include "OVConstants.h"
+#include "OVStateXml.h"
 
 #include <cmath>
 #include <limits>
@@ -250,7 +251,7 @@ void OVProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OVProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto root = getXmlFromBinary (data, sizeInBytes);
+    const auto root = OVStateXml::fromBinary (data, sizeInBytes);
 
     if (root == nullptr || ! root->hasTagName (OVConstants::stateId))
         return;

@@ -37,6 +37,18 @@ void Animator::removeAnimation (juce::Component* component)
     apply ({ component, true, {} });
 }
 
+void Animator::removeAnimationsWithin (const juce::Component& ancestor)
+{
+    std::vector<juce::Component*> inside;
+
+    for (const auto& [key, entry] : animations)
+        if (auto* c = entry.component.get(); c != nullptr && (c == &ancestor || ancestor.isParentOf (c)))
+            inside.push_back (key);
+
+    for (auto* component : inside)
+        removeAnimation (component);
+}
+
 void Animator::apply (Change change)
 {
     // The map must not change under the walk of a tick.

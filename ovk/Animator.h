@@ -27,6 +27,9 @@ public:
     void addAnimation (juce::Component* component, std::function<bool()> step);
     void removeAnimation (juce::Component* component);
 
+    /** Removes the steps of ancestor and of every component inside it. */
+    void removeAnimationsWithin (const juce::Component& ancestor);
+
 private:
     struct Entry
     {

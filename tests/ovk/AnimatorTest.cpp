@@ -104,6 +104,21 @@ TEST_F (AnimatorTest, RemovedStepStopsRunning)
     EXPECT_EQ (calls.load(), callsWhenRemoved);
 }
 
+TEST_F (AnimatorTest, RemovingWithinAComponentKeepsStepsOutsideIt)
+{
+    // The witness step lies outside and keeps ticking; the steps of first and its child stop.
+    std::atomic<int> inside { 0 };
+    test::runOnMessageThread ([&]
+                              {
+        first->addChildComponent (*second);
+        animator->addAnimation (first.get(), [&] { ++inside; return true; });
+        animator->addAnimation (second.get(), [&] { ++inside; return true; });
+        animator->removeAnimationsWithin (*first); });
+
+    waitForTicks (3);
+    EXPECT_EQ (inside.load(), 0);
+}
+
 TEST_F (AnimatorTest, StepsMayAddAndRemoveAnimationsWhileTheyRun)
 {
     std::atomic<int> selfRemovingCalls { 0 }, addedCalls { 0 };

@@ -1,14 +1,425 @@
 #include "OVEditor.h"
 
+#include "OVPopupController.h"
 #include "OVProcessor.h"
 
-OVEditor::OVEditor (OVProcessor& owner)
-    : juce::AudioProcessorEditor (owner)
+namespace
 {
-    setSize (1066, 800);
+const juce::Colour backgroundColour { 0xFF222222 };
+const juce::Colour headerColour { 0xFF3F424E };
+const juce::Colour panelColour { 0xFF2C2E37 };
+
+/** (size x percent) / 100 in single precision, truncated toward zero. */
+int percentOf (int size, float percent) noexcept
+{
+    return (int) ((float) size * percent / 100.0f);
+}
+
+int widthForHeight (int height) noexcept
+{
+    return (int) ((float) height * 4.0f / 3.0f);
+}
+
+void cancelAnimationsWithin (juce::Component& component)
+{
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+
+    if (animator.isAnimating (&component))
+        animator.cancelAnimation (&component, false);
+
+    for (auto* child : component.getChildren())
+        cancelAnimationsWithin (*child);
+}
+
+void setShown (juce::Component* panel, bool shown)
+{
+    if (panel != nullptr)
+        panel->setVisible (shown);
+}
+} // namespace
+
+OVEditor::Overlay OVEditor::nextOverlay (Overlay from, Control control, bool toggledOn) noexcept
+{
+    switch (control)
+    {
+        case Control::midiButton:
+            return toggledOn && from != Overlay::Mixer ? Overlay::None : from;
+        case Control::settingsButton:
+            return toggledOn ? Overlay::Settings : Overlay::None;
+        case Control::infoButton:
+            return toggledOn ? Overlay::Info : Overlay::None;
+        case Control::presetButton:
+            return toggledOn ? Overlay::Library : Overlay::None;
+        case Control::mixerButton:
+            return toggledOn ? Overlay::Mixer : Overlay::None;
+        case Control::exportButton:
+            return toggledOn ? Overlay::Export : Overlay::None;
+        case Control::sampleButton:
+        case Control::saveButton:
+            return Overlay::Library;
+        case Control::settingsClose:
+        case Control::libraryClose:
+        case Control::mixerPanel:
+        case Control::exportPanel:
+        case Control::infoPanel:
+            return Overlay::None;
+        case Control::other:
+            break;
+    }
+
+    return from;
+}
+
+OVEditor::SizeLimits OVEditor::computeSizeLimits (int userAreaHeight) noexcept
+{
+    const auto h30 = percentOf (userAreaHeight, 30.0f);
+    const auto h95 = percentOf (userAreaHeight, 95.0f);
+    const auto width = (float) userAreaHeight * 4.0f / 3.0f;
+    const auto w30 = (int) (width * 30.0f / 100.0f);
+    const auto w95 = (int) (width * 95.0f / 100.0f);
+
+    SizeLimits limits;
+    limits.minWidth = juce::jmax (0, w30);
+    limits.minHeight = juce::jmax (0, h30);
+    limits.maxWidth = juce::jmax (limits.minWidth, w95);
+    limits.maxHeight = juce::jmax (limits.minHeight, h95);
+    return limits;
+}
+
+OVEditor::Layout OVEditor::computeLayout (int w, int h) noexcept
+{
+    Layout layout;
+    juce::Rectangle<int> area (1, 0, juce::jmax (w - 2, 0), juce::jmax (h, 0));
+
+    layout.header = area.removeFromTop (juce::jmin (area.getHeight(), percentOf (h, 5.2f)));
+    area.removeFromTop (1);
+    layout.control = area.removeFromTop (juce::jmin (area.getHeight(), percentOf (h, 25.4f)));
+
+    const auto bottomAmount = juce::jmin (area.getHeight(), percentOf (h, 13.5f));
+    layout.bottom = area.removeFromBottom (bottomAmount).withHeight (juce::jmax (0, bottomAmount - 1));
+    layout.sequencer = area.withTrimmedTop (1).withTrimmedBottom (1);
+
+    layout.sequencerOverlay = layout.sequencer;
+
+    const auto top = layout.control.getY();
+    layout.fullOverlay = { 0, top, juce::jmax (w, 0), juce::jmax (h - top, 0) };
+    layout.parkedOverlay = layout.fullOverlay.withY (layout.header.getBottom() - layout.fullOverlay.getHeight());
+    return layout;
+}
+
+OVEditor::OVEditor (OVProcessor& processor)
+    : juce::AudioProcessorEditor (processor)
+    , manager (processor.getManager())
+    , standalone (processor.isStandalone())
+    , animator (ovk::Animator::getInstance())
+{
+    setAccessible (false);
+
+    // The standalone window and its menus take the editor's look; a host's windows keep theirs.
+    if (standalone)
+        juce::Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
+    else
+        setLookAndFeel (&lookAndFeel);
+
+    controlPanel = std::make_unique<PanelSlot> (panelColour);
+    addAndMakeVisible (*controlPanel);
+    sequencerPanel = std::make_unique<PanelSlot> (panelColour);
+    addAndMakeVisible (*sequencerPanel);
+    bottomPanel = std::make_unique<PanelSlot> (panelColour);
+    addAndMakeVisible (*bottomPanel);
+    headerPanel = std::make_unique<PanelSlot> (headerColour);
+    addAndMakeVisible (*headerPanel);
+
+    // Popups raised before the editor existed show now.
+    addChildComponent (*manager.popupController);
+    manager.popupController->updatePopups();
+
+    addAndMakeVisible (exterior);
+
+    setResizable (true, true);
+
+    const auto storedHeight = manager.getEditorHeight();
+    displayArea = findDisplayUserArea();
+    applySizeLimits (false);
+    startTimer (1000);
+
+    const auto limits = computeSizeLimits (displayArea.getHeight());
+    const auto height = displayArea.isEmpty() ? storedHeight : juce::jmin (limits.maxHeight, storedHeight);
+    setSize (widthForHeight (height), height);
+
+    addComponentListener (this);
+    manager.addListener (this);
+}
+
+OVEditor::~OVEditor()
+{
+    stopTimer();
+
+    // Only this editor's animations: another instance's editor may be animating too.
+    cancelAnimationsWithin (*this);
+    animator->removeAnimationsWithin (*this);
+
+    removeComponentListener (this);
+
+    // The manager keeps its popup controller for the next editor.
+    removeChildComponent (manager.popupController.get());
+
+    if (standalone)
+    {
+        if (&juce::Desktop::getInstance().getDefaultLookAndFeel() == &lookAndFeel)
+            juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+    }
+    else
+    {
+        setLookAndFeel (nullptr);
+    }
+
+    manager.removeListener (this);
+    animator.reset();
 }
 
 void OVEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff1b1d24));
+    g.fillAll (backgroundColour);
+}
+
+void OVEditor::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    if (manager.getEditorHeight() != h)
+        manager.setEditorHeight (h, false);
+
+    manager.popupController->setBounds (0, 0, w, h);
+
+    const auto layout = computeLayout (w, h);
+    headerPanel->setBounds (layout.header);
+    controlPanel->setBounds (layout.control);
+    sequencerPanel->setBounds (layout.sequencer);
+    bottomPanel->setBounds (layout.bottom);
+
+    for (auto* panel : { mixerPanel.get(), exportPanel.get() })
+        if (panel != nullptr)
+            panel->setBounds (layout.sequencerOverlay);
+
+    for (auto* panel : { settingsPanel.get(), mappingPanel.get() })
+        if (panel != nullptr)
+            panel->setBounds (layout.fullOverlay);
+
+    infoBounds = libraryBounds = layout.fullOverlay;
+    placeOverlay (libraryPanel.get(), overlay == Overlay::Library);
+    placeOverlay (infoPanel.get(), overlay == Overlay::Info);
+
+    exterior.setBounds (getLocalBounds());
+}
+
+void OVEditor::placeOverlay (juce::Component* panel, bool open)
+{
+    if (panel == nullptr)
+        return;
+
+    // A slide still running would carry the panel to bounds of the old size.
+    juce::Desktop::getInstance().getAnimator().cancelAnimation (panel, false);
+    const auto openBounds = panel == infoPanel.get() ? infoBounds : libraryBounds;
+    panel->setBounds (open ? openBounds : computeLayout (getWidth(), getHeight()).parkedOverlay);
+}
+
+juce::Rectangle<int> OVEditor::findDisplayUserArea() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+
+    if (const auto* display = displays.getDisplayForRect (getScreenBounds()))
+        return display->userArea;
+
+    if (const auto* display = displays.getPrimaryDisplay())
+        return display->userArea;
+
+    return {};
+}
+
+void OVEditor::applySizeLimits (bool reapplyToBounds)
+{
+    auto* constrainer = getConstrainer();
+
+    // Without a display there is nothing to derive limits from; the editor keeps its size.
+    if (constrainer == nullptr || displayArea.isEmpty())
+        return;
+
+    const auto limits = computeSizeLimits (displayArea.getHeight());
+    constrainer->setFixedAspectRatio (4.0 / 3.0);
+    constrainer->setSizeLimits (limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
+
+    if (reapplyToBounds)
+        constrainer->setBoundsForComponent (this, getBounds(), false, false, false, false);
+}
+
+void OVEditor::timerCallback()
+{
+    const auto area = findDisplayUserArea();
+
+    if (area == displayArea)
+        return;
+
+    displayArea = area;
+    applySizeLimits (true);
+
+    if (auto* top = getTopLevelComponent())
+        top->repaint();
+}
+
+void OVEditor::editorHeightChanged (int height)
+{
+    const auto area = findDisplayUserArea();
+    const auto h = area.isEmpty() ? height : juce::jmin (computeSizeLimits (area.getHeight()).maxHeight, height);
+    setSize (widthForHeight (h), h);
+}
+
+OVEditor::Control OVEditor::identify (const juce::Button& button) const
+{
+    const juce::Component* component = &button;
+
+    if (button.getComponentID().startsWith ("sbc"))
+        return Control::sampleButton;
+
+    if (component == mixerPanel.get())
+        return Control::mixerPanel;
+
+    if (component == exportPanel.get())
+        return Control::exportPanel;
+
+    if (component == infoPanel.get())
+        return Control::infoPanel;
+
+    return Control::other;
+}
+
+void OVEditor::buttonClicked (juce::Button* button)
+{
+    if (button == nullptr)
+        return;
+
+    const auto control = identify (*button);
+
+    if (control == Control::other)
+        return;
+
+    const auto toggledOn = button->getToggleState();
+    const auto to = nextOverlay (overlay, control, toggledOn);
+
+    if (control == Control::midiButton)
+    {
+        if (to != overlay)
+        {
+            closeOverlay (false);
+            overlay = to;
+        }
+
+        setShown (mappingPanel.get(), toggledOn);
+        return;
+    }
+
+    if (to == Overlay::None)
+    {
+        closeOverlay (true);
+        overlay = Overlay::None;
+        return;
+    }
+
+    if (to != overlay)
+        openOverlay (to);
+}
+
+void OVEditor::openOverlay (Overlay to)
+{
+    closeOverlay (true);
+    overlay = to;
+
+    switch (to)
+    {
+        case Overlay::Mixer:
+            setShown (mixerPanel.get(), true);
+            break;
+        case Overlay::Export:
+            setShown (exportPanel.get(), true);
+            break;
+        case Overlay::Settings:
+            setShown (settingsPanel.get(), true);
+            break;
+        case Overlay::Library:
+            placeOverlay (libraryPanel.get(), true);
+            break;
+        case Overlay::Info:
+            placeOverlay (infoPanel.get(), true);
+            break;
+        case Overlay::None:
+            break;
+    }
+}
+
+void OVEditor::closeOverlay (bool alsoMidiLearn)
+{
+    if (alsoMidiLearn)
+        setShown (mappingPanel.get(), false);
+
+    const auto slideAway = [this] (juce::Component* panel)
+    {
+        if (panel == nullptr)
+            return;
+
+        const auto parked = computeLayout (getWidth(), getHeight()).parkedOverlay;
+        juce::Desktop::getInstance().getAnimator().animateComponent (panel, parked, 1.0f, 150, true, 0.0, 0.0);
+    };
+
+    switch (overlay)
+    {
+        case Overlay::Mixer:
+            setShown (mixerPanel.get(), false);
+            break;
+        case Overlay::Export:
+            setShown (exportPanel.get(), false);
+            break;
+        case Overlay::Settings:
+            setShown (settingsPanel.get(), false);
+            break;
+        case Overlay::Library:
+            slideAway (libraryPanel.get());
+            break;
+        case Overlay::Info:
+            slideAway (infoPanel.get());
+            break;
+        case Overlay::None:
+            break;
+    }
+}
+
+OVEditor::Exterior::Exterior()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void OVEditor::Exterior::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    juce::Path frame;
+    frame.addRectangle (0.0f, 0.0f, w, h);
+    frame.addRoundedRectangle (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), w * 0.4f / 100.0f);
+    frame.setUsingNonZeroWinding (false);
+
+    g.setColour (colour);
+    g.fillPath (frame);
+    g.fillRect (0, percentOf (getHeight(), 5.2f), getWidth(), 1);
+}
+
+OVEditor::PanelSlot::PanelSlot (juce::Colour fillColour)
+    : fill (fillColour)
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void OVEditor::PanelSlot::paint (juce::Graphics& g)
+{
+    g.fillAll (fill);
 }

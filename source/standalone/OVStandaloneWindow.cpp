@@ -1,0 +1,26 @@
+#include "OVStandaloneWindow.h"
+
+OVStandaloneWindow::OVStandaloneWindow (const juce::String& title, std::unique_ptr<OVStandaloneHolder> holderToShow)
+    : juce::DocumentWindow (title, juce::Colour (0xFF222222), juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true)
+    , holder (std::move (holderToShow))
+{
+    setUsingNativeTitleBar (false);
+    setResizable (false, false);
+
+    if (holder->editor != nullptr)
+        setContentNonOwned (holder->editor.get(), true);
+
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+}
+
+OVStandaloneWindow::~OVStandaloneWindow()
+{
+    clearContentComponent();
+    holder.reset();
+}
+
+void OVStandaloneWindow::closeButtonPressed()
+{
+    juce::JUCEApplication::quit();
+}

@@ -1,0 +1,3 @@
+#include "OVStandaloneApp.h"
+
+START_JUCE_APPLICATION (OVStandaloneApp)

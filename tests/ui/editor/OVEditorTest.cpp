@@ -1,24 +1,341 @@
 #include "OVEditor.h"
+#include "OVPopupController.h"
 #include "OVProcessor.h"
+#include "support/ComponentImage.h"
+#include "support/EditorRender.h"
 #include "support/MessageThread.h"
+#include "support/XDisplay.h"
 
 #include <gtest/gtest.h>
 
-TEST (Editor, CreatedByTheProcessorAndDeletedBeforeIt)
+#include <atomic>
+#include <thread>
+
+namespace
 {
-    test::MessageThreadOwned<OVProcessor> processor { [] (OVProcessor& p) -> juce::AudioProcessorEditor*
-                                                      { return new OVEditor (p); } };
+using Overlay = OVEditor::Overlay;
+using Control = OVEditor::Control;
+
+juce::AudioProcessorEditor* makeEditor (OVProcessor& p)
+{
+    return new OVEditor (p);
+}
+
+/** A plug-in processor with its editor open, both made and deleted on the message thread. */
+class EditorFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::runOnMessageThread ([this]
+                                  { editor.reset (dynamic_cast<OVEditor*> (processor->createEditorIfNeeded())); });
+        ASSERT_NE (editor, nullptr);
+    }
+
+    void TearDown() override
+    {
+        test::runOnMessageThread ([this]
+                                  { editor.reset(); });
+    }
+
+    OVManager& manager() { return processor->getManager(); }
+
+    static int displayHeight()
+    {
+        int height = 0;
+        test::runOnMessageThread ([&]
+                                  { height = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getHeight(); });
+        return height;
+    }
+
+    test::MessageThreadOwned<OVProcessor> processor { makeEditor };
+    std::unique_ptr<OVEditor> editor;
+};
+} // namespace
+
+TEST (EditorOverlay, TransitionsFollowTheTable)
+{
+    struct Row
+    {
+        Overlay from;
+        Control control;
+        bool toggledOn;
+        Overlay to;
+    };
+
+    const Row rows[] = {
+        { Overlay::None, Control::settingsButton, true, Overlay::Settings },
+        { Overlay::Library, Control::settingsButton, true, Overlay::Settings },
+        { Overlay::Settings, Control::settingsButton, false, Overlay::None },
+        { Overlay::Mixer, Control::infoButton, true, Overlay::Info },
+        { Overlay::Info, Control::infoButton, false, Overlay::None },
+        { Overlay::None, Control::presetButton, true, Overlay::Library },
+        { Overlay::Library, Control::presetButton, false, Overlay::None },
+        { Overlay::Export, Control::sampleButton, false, Overlay::Library },
+        { Overlay::Library, Control::sampleButton, false, Overlay::Library },
+        { Overlay::Mixer, Control::saveButton, false, Overlay::Library },
+        { Overlay::Library, Control::saveButton, false, Overlay::Library },
+        { Overlay::None, Control::mixerButton, true, Overlay::Mixer },
+        { Overlay::Mixer, Control::mixerButton, false, Overlay::None },
+        { Overlay::Info, Control::exportButton, true, Overlay::Export },
+        { Overlay::Export, Control::exportButton, false, Overlay::None },
+        { Overlay::Settings, Control::settingsClose, false, Overlay::None },
+        { Overlay::Library, Control::libraryClose, false, Overlay::None },
+        { Overlay::Mixer, Control::mixerPanel, false, Overlay::None },
+        { Overlay::Export, Control::exportPanel, false, Overlay::None },
+        { Overlay::Info, Control::infoPanel, false, Overlay::None },
+        { Overlay::Library, Control::midiButton, true, Overlay::None },
+        { Overlay::Mixer, Control::midiButton, true, Overlay::Mixer },
+        { Overlay::Settings, Control::midiButton, false, Overlay::Settings },
+        { Overlay::Export, Control::other, true, Overlay::Export },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (OVEditor::nextOverlay (row.from, row.control, row.toggledOn), row.to)
+            << "from " << (int) row.from << ", control " << (int) row.control << ", on " << row.toggledOn;
+}
+
+TEST_F (EditorFixture, SampleButtonsOpenTheLibraryAndUnknownButtonsChangeNothing)
+{
+    test::runOnMessageThread ([this]
+                              {
+        juce::TextButton stranger ("stranger"), sampleButton ("sample");
+        sampleButton.setComponentID ("sbc3");
+
+        editor->buttonClicked (&stranger);
+        EXPECT_EQ (editor->getOverlay(), Overlay::None);
+
+        editor->buttonClicked (&sampleButton);
+        EXPECT_EQ (editor->getOverlay(), Overlay::Library);
+
+        editor->buttonClicked (&sampleButton);
+        editor->buttonClicked (&stranger);
+        EXPECT_EQ (editor->getOverlay(), Overlay::Library);
+
+        editor->closeOverlay (true);
+        EXPECT_EQ (editor->getOverlay(), Overlay::Library) << "the caller sets the state"; });
+}
+
+TEST (EditorSize, LimitsFollowTheDisplayHeight)
+{
+    struct Row
+    {
+        int displayHeight, minWidth, minHeight, maxWidth, maxHeight;
+    };
+
+    const Row rows[] = {
+        { 1000, 400, 300, 1266, 950 },
+        { 1080, 432, 324, 1368, 1026 },
+        { 768, 307, 230, 972, 729 },
+        { 2160, 864, 648, 2736, 2052 },
+        { 0, 0, 0, 0, 0 },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto limits = OVEditor::computeSizeLimits (row.displayHeight);
+        EXPECT_EQ (limits.minWidth, row.minWidth) << row.displayHeight;
+        EXPECT_EQ (limits.minHeight, row.minHeight) << row.displayHeight;
+        EXPECT_EQ (limits.maxWidth, row.maxWidth) << row.displayHeight;
+        EXPECT_EQ (limits.maxHeight, row.maxHeight) << row.displayHeight;
+    }
+}
+
+TEST (EditorLayout, PanelsTileTheHeightWithOnePixelGaps)
+{
+    // The default size, exactly.
+    const auto layout = OVEditor::computeLayout (1066, 800);
+    EXPECT_EQ (layout.header, juce::Rectangle<int> (1, 0, 1064, 41));
+    EXPECT_EQ (layout.control, juce::Rectangle<int> (1, 42, 1064, 203));
+    EXPECT_EQ (layout.sequencer, juce::Rectangle<int> (1, 246, 1064, 445));
+    EXPECT_EQ (layout.bottom, juce::Rectangle<int> (1, 692, 1064, 107));
+    EXPECT_EQ (layout.sequencerOverlay, layout.sequencer);
+    EXPECT_EQ (layout.fullOverlay, juce::Rectangle<int> (0, 42, 1066, 758));
+    EXPECT_EQ (layout.parkedOverlay, juce::Rectangle<int> (0, 41 - 758, 1066, 758));
+
+    // The same fractions at every size, down to nothing.
+    for (const auto h : { 1026, 729, 324, 230, 20, 3, 0 })
+    {
+        const auto w = (int) ((float) h * 4.0f / 3.0f);
+        const auto l = OVEditor::computeLayout (w, h);
+        const auto at = [h] (float percent)
+        { return (int) ((float) h * percent / 100.0f); };
+
+        EXPECT_EQ (l.header.getHeight(), juce::jmin (h, at (5.2f))) << h;
+        EXPECT_EQ (l.control.getY(), juce::jmin (h, l.header.getBottom() + 1)) << h;
+        EXPECT_LE (l.control.getHeight(), at (25.4f)) << h;
+
+        if (h >= 100)
+        {
+            EXPECT_EQ (l.control.getHeight(), at (25.4f)) << h;
+            EXPECT_EQ (l.bottom.getHeight(), at (13.5f) - 1) << h;
+            EXPECT_EQ (l.bottom.getBottom(), h - 1) << h;
+            EXPECT_EQ (l.sequencer.getY(), l.control.getBottom() + 1) << h;
+            EXPECT_EQ (l.sequencer.getBottom() + 1, l.bottom.getY()) << h;
+        }
+
+        for (const auto& r : { l.header, l.control, l.sequencer, l.bottom })
+        {
+            EXPECT_GE (r.getHeight(), 0) << h;
+            EXPECT_EQ (r.getWidth(), juce::jmax (0, w - 2)) << h;
+
+            if (r.getHeight() > 0)
+                EXPECT_LE (r.getBottom(), h) << h;
+        }
+
+        EXPECT_EQ (l.fullOverlay.getBottom(), h) << h;
+        EXPECT_EQ (l.parkedOverlay.getBottom(), l.header.getBottom()) << h;
+    }
+}
+
+TEST_F (EditorFixture, OpensAtTheStoredHeightAt4To3WithinTheDisplay)
+{
+    const auto limits = OVEditor::computeSizeLimits (displayHeight());
 
     test::runOnMessageThread ([&]
                               {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
-        ASSERT_NE (dynamic_cast<OVEditor*> (editor.get()), nullptr);
-        EXPECT_EQ (processor->getActiveEditor(), editor.get());
-        EXPECT_EQ (editor->getHeight(), 800);
+        EXPECT_EQ (editor->getHeight(), juce::jmin (800, limits.maxHeight));
+        EXPECT_EQ (editor->getWidth(), (int) ((float) editor->getHeight() * 4.0f / 3.0f));
 
-        const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
-        EXPECT_EQ (image.getWidth(), editor->getWidth());
+        auto* constrainer = editor->getConstrainer();
+        ASSERT_NE (constrainer, nullptr);
+        EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 4.0 / 3.0);
+        EXPECT_EQ (constrainer->getMinimumHeight(), limits.minHeight);
+        EXPECT_EQ (constrainer->getMaximumHeight(), limits.maxHeight);
+        EXPECT_EQ (constrainer->getMaximumWidth(), limits.maxWidth);
+
+        // The user's size is the manager's; a notified height resizes, cut to the display.
+        editor->setSize (800, 600);
+        EXPECT_EQ (manager().getEditorHeight(), 600);
+
+        manager().setEditorHeight (700, true);
+        EXPECT_EQ (editor->getBounds().getHeight(), 700);
+        EXPECT_EQ (editor->getWidth(), 933);
+
+        manager().setEditorHeight (100000, true);
+        EXPECT_EQ (editor->getHeight(), limits.maxHeight); });
+
+    // A stored height taller than the display opens cut to it.
+    test::runOnMessageThread ([&]
+                              {
+        editor.reset();
+        manager().setEditorHeight (100000, false);
+        editor.reset (dynamic_cast<OVEditor*> (processor->createEditorIfNeeded()));
+        EXPECT_EQ (editor->getHeight(), limits.maxHeight); });
+}
+
+TEST_F (EditorFixture, RendersAtSmallDefaultAndLargestSize)
+{
+    test::runOnMessageThread ([this]
+                              {
+        const auto files = test::renderEditorSizes (*editor, manager(), "editor");
+
+        for (const auto& file : files)
+        {
+            ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
+            const auto image = juce::ImageFileFormat::loadFrom (file);
+            ASSERT_TRUE (image.isValid());
+
+            const auto w = image.getWidth();
+            const auto h = image.getHeight();
+            const auto layout = OVEditor::computeLayout (w, h);
+            const juce::Colour background (0xFF222222), header (0xFF3F424E), panel (0xFF2C2E37);
+
+            // The frame, the header's lower edge and the gaps show the background; the
+            // panels' places show their fills.
+            EXPECT_TRUE (test::pixelIs (image, 0, h / 2, background)) << file.getFileName();
+            EXPECT_TRUE (test::pixelIs (image, w / 2, layout.header.getBottom(), background)) << file.getFileName();
+            EXPECT_TRUE (test::pixelIs (image, w / 2, layout.control.getBottom(), background)) << file.getFileName();
+            EXPECT_TRUE (test::pixelIs (image, w / 2, layout.header.getCentreY(), header)) << file.getFileName();
+            EXPECT_TRUE (test::pixelIs (image, w / 2, layout.sequencer.getCentreY(), panel)) << file.getFileName();
+            EXPECT_TRUE (test::pixelIs (image, w / 2, layout.bottom.getCentreY(), panel)) << file.getFileName();
+        }
+
+        EXPECT_EQ (manager().getEditorHeight(), 800) << "rendering leaves the stored height"; });
+}
+
+TEST_F (EditorFixture, ShowsPopupsRaisedBeforeItOpenedAndGivesTheControllerBack)
+{
+    test::runOnMessageThread ([this]
+                              {
+        editor.reset();
+        auto& popups = *manager().popupController;
+        popups.addPopupMessage (OVPopupType::presetLoadError, "Deep Lead", {});
+        EXPECT_FALSE (popups.isVisible());
+
+        editor.reset (dynamic_cast<OVEditor*> (processor->createEditorIfNeeded()));
+        EXPECT_EQ (popups.getParentComponent(), editor.get());
+        EXPECT_TRUE (popups.isVisible());
+        EXPECT_EQ (popups.getBounds(), editor->getLocalBounds());
 
         editor.reset();
-        EXPECT_EQ (processor->getActiveEditor(), nullptr); });
+        EXPECT_EQ (popups.getParentComponent(), nullptr); });
+}
+
+TEST (EditorLifecycle, OpenedAndClosedAHundredTimesOnAPlayingProcessor)
+{
+    test::prepareXDisplay();
+    test::MessageThreadOwned<OVProcessor> processor { makeEditor };
+    test::runOnMessageThread ([&]
+                              {
+        processor->prepareToPlay (44100.0, 512);
+        processor->getPlayhead().setPlaying (true, false, true); });
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+                       {
+        juce::AudioBuffer<float> buffer (2 * OVProcessor::numOutputBuses, 512);
+        juce::MidiBuffer midi;
+
+        while (running.load())
+        {
+            {
+                const juce::ScopedLock sl (processor->getCallbackLock());
+                processor->processBlock (buffer, midi);
+            }
+
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        } });
+
+    int desktopComponents = 0;
+    test::runOnMessageThread ([&]
+                              { desktopComponents = juce::Desktop::getInstance().getNumComponents(); });
+
+    const auto blocksBefore = blocks.load();
+
+    for (int round = 0; round < 100; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        test::runOnMessageThread ([&]
+                                  {
+            editor.reset (processor->createEditorIfNeeded());
+            editor->addToDesktop (0);
+            editor->setVisible (true); });
+
+        // Its timers, repaints and the popups' updates run while it is open.
+        test::drainMessageQueue();
+
+        test::runOnMessageThread ([&]
+                                  { editor.reset(); });
+    }
+
+    test::drainMessageQueue();
+    EXPECT_TRUE (test::waitUntil ([&]
+                                  { return blocks.load() > blocksBefore + 10; }));
+
+    running = false;
+    audio.join();
+
+    test::runOnMessageThread ([&]
+                              {
+        EXPECT_EQ (processor->getActiveEditor(), nullptr);
+        EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopComponents);
+        EXPECT_EQ (processor->getManager().popupController->getParentComponent(), nullptr);
+        EXPECT_TRUE (processor->getPlayhead().playing);
+
+        // No closed editor is left listening: a notified height reaches nobody.
+        processor->getManager().setEditorHeight (640, true);
+        processor->releaseResources(); });
 }

@@ -1,0 +1,43 @@
+#include "OVStandaloneHolder.h"
+#include "support/MessageThread.h"
+
+#include <gtest/gtest.h>
+
+TEST (StandaloneHolder, MakesAStandaloneProcessorWithItsMainOutputAndEditor)
+{
+    test::runOnMessageThread ([]
+                              {
+        auto& desktop = juce::Desktop::getInstance();
+        auto* hostLook = &desktop.getDefaultLookAndFeel();
+
+        {
+            OVStandaloneHolder holder;
+            EXPECT_EQ (OVStandaloneHolder::instance, &holder);
+
+            auto& processor = *holder.processor;
+            EXPECT_TRUE (processor.isStandalone());
+            EXPECT_EQ (processor.getBypassParameter(), nullptr);
+            EXPECT_EQ (holder.manager, &processor.getManager());
+            EXPECT_EQ (holder.playhead, &processor.getPlayhead());
+
+            EXPECT_TRUE (processor.getBus (false, 0)->isEnabled());
+            for (int b = 1; b < OVProcessor::numOutputBuses; ++b)
+                EXPECT_FALSE (processor.getBus (false, b)->isEnabled()) << b;
+
+            ASSERT_NE (holder.editor, nullptr);
+            EXPECT_EQ (processor.getActiveEditor(), holder.editor.get());
+            EXPECT_NE (dynamic_cast<OVDefaultLAF*> (&desktop.getDefaultLookAndFeel()), nullptr)
+                << "the standalone program's windows and menus take the editor's look";
+
+            // With or without a device the program runs; without one it says why.
+            EXPECT_EQ (holder.getAudioDeviceMessage().isEmpty(), holder.deviceManager.getCurrentAudioDevice() != nullptr);
+
+            // Only the holder's own processor is standalone.
+            OVProcessor plugin;
+            EXPECT_FALSE (plugin.isStandalone());
+            EXPECT_NE (plugin.getBypassParameter(), nullptr);
+        }
+
+        EXPECT_EQ (OVStandaloneHolder::instance, nullptr);
+        EXPECT_EQ (&desktop.getDefaultLookAndFeel(), hostLook) << "no look of a deleted editor stays the default"; });
+}

@@ -1,0 +1,274 @@
+// Starts the built standalone program under the test's X display with ALSA's null device as its
+// output, photographs its window and asks it to quit in each way a user or the system can.
+
+#include "support/ComponentImage.h"
+#include "support/TemporaryFolder.h"
+#include "support/XDisplay.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+/** The program as a child process with a home of its own; killed if a test leaves it running. */
+class Program
+{
+public:
+    explicit Program (const juce::File& home)
+    {
+        // Everything the child needs is built before fork: only exec runs after it.
+        std::vector<std::string> env { "HOME=" + home.getFullPathName().toStdString() };
+
+        for (auto** e = environ; *e != nullptr; ++e)
+            if (std::strncmp (*e, "HOME=", 5) != 0)
+                env.emplace_back (*e);
+
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back (e.data());
+        envp.push_back (nullptr);
+
+        const char* path = DRIFTWAVE_STANDALONE_PROGRAM;
+        char* const argv[] = { const_cast<char*> (path), nullptr };
+
+        pid = fork();
+
+        if (pid == 0)
+        {
+            execve (path, argv, envp.data());
+            _exit (127);
+        }
+    }
+
+    ~Program()
+    {
+        if (pid > 0 && ! exited)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+
+    /** The wait status once the program has ended within timeout, else nothing. */
+    std::optional<int> waitForExit (std::chrono::milliseconds timeout)
+    {
+        const auto deadline = Clock::now() + timeout;
+
+        while (Clock::now() < deadline)
+        {
+            int status = 0;
+
+            if (waitpid (pid, &status, WNOHANG) == pid)
+            {
+                exited = true;
+                return status;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+
+        return {};
+    }
+
+    pid_t pid = -1;
+
+private:
+    bool exited = false;
+};
+
+/** A connection of our own to the test's X display. */
+class XDisplay
+{
+public:
+    XDisplay()
+        : display (XOpenDisplay (nullptr))
+    {
+    }
+
+    ~XDisplay()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    /** The top-level window that pid put on the screen, once it is mapped. */
+    Window findMappedWindowOf (pid_t pid) const
+    {
+        const auto pidAtom = XInternAtom (display, "_NET_WM_PID", True);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+
+        if (pidAtom == None || XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+            return 0;
+
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+        {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+
+            if (XGetWindowProperty (display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success && data != nullptr)
+            {
+                XWindowAttributes attributes {};
+
+                if (items == 1 && (pid_t) *reinterpret_cast<unsigned long*> (data) == pid
+                    && XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+                    found = children[i];
+
+                XFree (data);
+            }
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return found;
+    }
+
+    juce::Image capture (Window window) const
+    {
+        XRaiseWindow (display, window);
+        XSync (display, False);
+
+        XWindowAttributes attributes {};
+        XGetWindowAttributes (display, window, &attributes);
+        auto* ximage = XGetImage (display, window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
+
+        if (ximage == nullptr)
+            return {};
+
+        juce::Image image (juce::Image::RGB, attributes.width, attributes.height, false);
+
+        for (int y = 0; y < attributes.height; ++y)
+            for (int x = 0; x < attributes.width; ++x)
+            {
+                const auto p = XGetPixel (ximage, x, y);
+                image.setPixelAt (x, y, juce::Colour ((juce::uint8) ((p >> 16) & 0xFF), (juce::uint8) ((p >> 8) & 0xFF), (juce::uint8) (p & 0xFF)));
+            }
+
+        XDestroyImage (ximage);
+        return image;
+    }
+
+    void sendClose (Window window) const
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent (display, window, False, NoEventMask, &event);
+        XFlush (display);
+    }
+
+    Display* const display;
+};
+
+/** Polls until pred holds or the timeout passes. */
+bool within (std::chrono::milliseconds timeout, const std::function<bool()>& pred)
+{
+    const auto deadline = Clock::now() + timeout;
+
+    while (! pred())
+    {
+        if (Clock::now() > deadline)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+
+    return true;
+}
+
+class StandaloneProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // As a window manager would, so that the program knows the close request.
+        test::prepareXDisplay();
+        ASSERT_NE (x.display, nullptr) << "the standalone tests need an X display (run them under xvfb-run)";
+
+        // ALSA's null device: it opens everywhere and swallows what it is given.
+        home.getChild (".asoundrc").replaceWithText ("pcm.!default {\n    type null\n}\n");
+    }
+
+    test::TemporaryFolder home;
+    XDisplay x;
+};
+} // namespace
+
+TEST_F (StandaloneProgram, ShowsItsWindowAndQuitsCleanlyOnEveryRequest)
+{
+    struct Request
+    {
+        const char* name;
+        std::function<void (const XDisplay&, pid_t, Window)> send;
+    };
+
+    const Request requests[] = {
+        { "SIGTERM", [] (const XDisplay&, pid_t pid, Window)
+          { kill (pid, SIGTERM); } },
+        { "SIGINT", [] (const XDisplay&, pid_t pid, Window)
+          { kill (pid, SIGINT); } },
+        { "close button", [] (const XDisplay& display, pid_t, Window window)
+          { display.sendClose (window); } },
+    };
+
+    bool photographed = false;
+
+    for (const auto& request : requests)
+    {
+        Program program (home.get());
+        ASSERT_GT (program.pid, 0);
+
+        Window window = 0;
+        ASSERT_TRUE (within (std::chrono::seconds (30), [&]
+                             { return (window = x.findMappedWindowOf (program.pid)) != 0; }))
+            << request.name << ": no window appeared";
+
+        if (! photographed)
+        {
+            // Wait until the editor has painted: the sequencer's place lies at the window's centre.
+            juce::Image shot;
+            EXPECT_TRUE (within (std::chrono::seconds (20), [&]
+                                 {
+                shot = x.capture (window);
+                return shot.isValid() && test::pixelIs (shot, shot.getWidth() / 2, shot.getHeight() / 2, juce::Colour (0xFF2C2E37), 4); }))
+                << "the editor never showed in the window";
+
+            ASSERT_TRUE (shot.isValid());
+            EXPECT_GE (shot.getWidth(), 1066);
+            EXPECT_GE (shot.getHeight(), 800);
+            EXPECT_TRUE (test::saveLook (shot, "standalone_window").existsAsFile());
+            photographed = true;
+        }
+
+        const auto asked = Clock::now();
+        request.send (x, program.pid, window);
+
+        const auto status = program.waitForExit (std::chrono::seconds (5));
+        ASSERT_TRUE (status.has_value()) << request.name << ": still running 5 s after the request";
+        EXPECT_TRUE (WIFEXITED (*status)) << request.name << ": ended by signal " << WTERMSIG (*status);
+        EXPECT_EQ (WEXITSTATUS (*status), 0) << request.name;
+        EXPECT_LT (Clock::now() - asked, std::chrono::seconds (5)) << request.name;
+    }
+}

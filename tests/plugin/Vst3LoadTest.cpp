@@ -197,3 +197,23 @@ TEST_F (Vst3Plugin, SurvivesWhatHostsAndValidatorsDo)
     EXPECT_GT (state.getSize(), 8u);
     release (instance);
 }
+
+TEST_F (Vst3Plugin, AJuceBasedHostIsNeverTakenForTheStandaloneProgram)
+{
+    // A JUCE application loading the plug-in has its own application factory and may mark its
+    // own processors as standalone; the plug-in still behaves as a plug-in.
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+
+    auto instance = load();
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+    juce::JUCEApplicationBase::createInstance = nullptr;
+
+    ASSERT_NE (instance, nullptr);
+    EXPECT_NE (instance->getBypassParameter(), nullptr) << "only the plug-in builds have the host bypass";
+    EXPECT_EQ (instance->getBusCount (false), 7);
+    release (instance);
+}

@@ -1,5 +1,7 @@
 #include "OVStandaloneHolder.h"
+#include "OVStandaloneWindow.h"
 #include "support/MessageThread.h"
+#include "support/XDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -40,4 +42,32 @@ TEST (StandaloneHolder, MakesAStandaloneProcessorWithItsMainOutputAndEditor)
 
         EXPECT_EQ (OVStandaloneHolder::instance, nullptr);
         EXPECT_EQ (&desktop.getDefaultLookAndFeel(), hostLook) << "no look of a deleted editor stays the default"; });
+}
+
+TEST (StandaloneWindow, FollowsTheEditorsSizeAndOpensCentred)
+{
+    test::prepareXDisplay();
+
+    test::runOnMessageThread ([]
+                              {
+        OVStandaloneWindow window ("Driftwave", std::make_unique<OVStandaloneHolder>());
+        auto& editor = *window.getHolder().editor;
+
+        EXPECT_EQ (window.getName(), "Driftwave");
+        EXPECT_TRUE (window.isOnDesktop());
+        EXPECT_FALSE (window.isResizable()) << "the editor's corner resizes, the window follows";
+        EXPECT_EQ (window.getContentComponent(), &editor);
+        EXPECT_NE (window.getMinimiseButton(), nullptr);
+        EXPECT_NE (window.getCloseButton(), nullptr);
+        EXPECT_EQ (window.getMaximiseButton(), nullptr);
+
+        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window.getScreenBounds());
+        ASSERT_NE (display, nullptr);
+        EXPECT_NEAR (window.getBounds().getCentreX(), display->userArea.getCentreX(), 1);
+        EXPECT_NEAR (window.getBounds().getCentreY(), display->userArea.getCentreY(), 1);
+
+        const auto frame = window.getHeight() - editor.getHeight();
+        editor.setSize (800, 600);
+        EXPECT_EQ (window.getHeight() - frame, 600);
+        EXPECT_GE (window.getWidth(), 800); });
 }

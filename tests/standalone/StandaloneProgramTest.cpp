@@ -13,6 +13,7 @@
 #include <X11/Xutil.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <sys/wait.h>
 #include <thread>
@@ -28,14 +29,19 @@ using Clock = std::chrono::steady_clock;
 class Program
 {
 public:
-    explicit Program (const juce::File& home)
+    /** Runs the program with HOME set to home and the given extra variables; its error output
+        goes to home/stderr.txt. */
+    explicit Program (const juce::File& home, const std::vector<std::string>& extraEnv = {})
     {
-        // Everything the child needs is built before fork: only exec runs after it.
+        // Everything the child needs is built before fork: only open, dup2 and exec run after it.
         std::vector<std::string> env { "HOME=" + home.getFullPathName().toStdString() };
+        env.insert (env.end(), extraEnv.begin(), extraEnv.end());
 
         for (auto** e = environ; *e != nullptr; ++e)
             if (std::strncmp (*e, "HOME=", 5) != 0)
                 env.emplace_back (*e);
+
+        const auto errorLog = home.getChildFile ("stderr.txt").getFullPathName().toStdString();
 
         std::vector<char*> envp;
         for (auto& e : env)
@@ -49,6 +55,11 @@ public:
 
         if (pid == 0)
         {
+            const auto fd = open (errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+            if (fd >= 0)
+                dup2 (fd, STDERR_FILENO);
+
             execve (path, argv, envp.data());
             _exit (127);
         }
@@ -270,5 +281,50 @@ TEST_F (StandaloneProgram, ShowsItsWindowAndQuitsCleanlyOnEveryRequest)
         EXPECT_TRUE (WIFEXITED (*status)) << request.name << ": ended by signal " << WTERMSIG (*status);
         EXPECT_EQ (WEXITSTATUS (*status), 0) << request.name;
         EXPECT_LT (Clock::now() - asked, std::chrono::seconds (5)) << request.name;
+        EXPECT_FALSE (home.getChild ("stderr.txt").loadFileAsString().contains ("No audio output device"))
+            << request.name << ": the null device should have opened";
     }
+}
+
+TEST_F (StandaloneProgram, TwoCopiesRunSideBySide)
+{
+    Program first (home.get()), second (home.get());
+    ASSERT_GT (first.pid, 0);
+    ASSERT_GT (second.pid, 0);
+
+    Window firstWindow = 0, secondWindow = 0;
+    ASSERT_TRUE (within (std::chrono::seconds (30), [&]
+                         {
+        firstWindow = x.findMappedWindowOf (first.pid);
+        secondWindow = x.findMappedWindowOf (second.pid);
+        return firstWindow != 0 && secondWindow != 0; }));
+    EXPECT_NE (firstWindow, secondWindow);
+
+    for (auto* program : { &first, &second })
+    {
+        kill (program->pid, SIGTERM);
+        const auto status = program->waitForExit (std::chrono::seconds (5));
+        ASSERT_TRUE (status.has_value());
+        EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0);
+    }
+}
+
+TEST_F (StandaloneProgram, WithoutAnAudioDeviceShowsItsWindowAndSaysWhy)
+{
+    // An ALSA set-up whose only device is a card that does not exist.
+    const auto config = home.getChild ("no-device.conf");
+    config.replaceWithText ("pcm.!default {\n    type hw\n    card 99\n}\n");
+
+    Program program (home.get(), { "ALSA_CONFIG_PATH=" + config.getFullPathName().toStdString() });
+    ASSERT_GT (program.pid, 0);
+
+    Window window = 0;
+    ASSERT_TRUE (within (std::chrono::seconds (30), [&]
+                         { return (window = x.findMappedWindowOf (program.pid)) != 0; }));
+
+    kill (program.pid, SIGTERM);
+    const auto status = program.waitForExit (std::chrono::seconds (5));
+    ASSERT_TRUE (status.has_value());
+    EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0);
+    EXPECT_TRUE (home.getChild ("stderr.txt").loadFileAsString().contains ("No audio output device could be opened"));
 }

@@ -32,10 +32,10 @@ public:
     void call (std::function<void()> fn)
     {
         juce::MessageManager::getInstance()->callFunctionOnMessageThread ([] (void* f) -> void*
-                                                                         {
+                                                                          {
                                                                              (*static_cast<std::function<void()>*> (f))();
                                                                              return nullptr; },
-                                                                         &fn);
+                                                                          &fn);
     }
 
     double cpuSeconds()

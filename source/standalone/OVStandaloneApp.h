@@ -5,8 +5,7 @@
 /** The standalone program: one window playing through the default audio output. It quits on
     the window's close button, on the system's quit request and on SIGTERM or SIGINT, once no
     modal component is left open. */
-class OVStandaloneApp : public juce::JUCEApplication
-    , private juce::Timer
+class OVStandaloneApp : public juce::JUCEApplication, private juce::Timer
 {
 public:
     OVStandaloneApp() = default;

@@ -202,7 +202,8 @@ TEST_F (Vst3Plugin, AJuceBasedHostIsNeverTakenForTheStandaloneProgram)
 {
     // A JUCE application loading the plug-in has its own application factory and may mark its
     // own processors as standalone; the plug-in still behaves as a plug-in.
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase*
+    { return nullptr; };
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
 

@@ -138,7 +138,7 @@ public:
             {
                 XWindowAttributes attributes {};
 
-                if (items == 1 && (pid_t) *reinterpret_cast<unsigned long*> (data) == pid
+                if (items == 1 && (pid_t) * reinterpret_cast<unsigned long*> (data) == pid
                     && XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
                     found = children[i];
 

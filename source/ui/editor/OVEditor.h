@@ -12,11 +12,7 @@ class OVProcessor;
     its height at 4:3 within limits taken from the display, and decides which overlay is open.
     It holds no model state; the height it reopens at is the manager's. Hosts and the
     standalone holder delete it before the processor. */
-class OVEditor : public juce::AudioProcessorEditor
-    , public OVManager::Listener
-    , public juce::Button::Listener
-    , public juce::ComponentListener
-    , private juce::Timer
+class OVEditor : public juce::AudioProcessorEditor, public OVManager::Listener, public juce::Button::Listener, public juce::ComponentListener, private juce::Timer
 {
 public:
     /** Which overlay is open. MIDI learn is not one of them: it can be open over the mixer. */
@@ -64,8 +60,8 @@ public:
     {
         juce::Rectangle<int> header, control, sequencer, bottom;
         juce::Rectangle<int> sequencerOverlay; // mixer and export
-        juce::Rectangle<int> fullOverlay;      // settings, MIDI learn, open library and info
-        juce::Rectangle<int> parkedOverlay;    // library and info while closed, behind the header
+        juce::Rectangle<int> fullOverlay; // settings, MIDI learn, open library and info
+        juce::Rectangle<int> parkedOverlay; // library and info while closed, behind the header
     };
     static Layout computeLayout (int w, int h) noexcept;
 

@@ -44,11 +44,12 @@ bool OVStandaloneApp::moreThanOneInstanceAllowed()
 
 void OVStandaloneApp::initialise (const juce::String&)
 {
-    mainWindow = std::make_unique<OVStandaloneWindow> (getApplicationName(), std::make_unique<OVStandaloneHolder>());
-
-    // A signal handler may only set a flag; the message thread turns it into a quit request.
+    // First, so that a signal while the device opens is a quit request too. A handler may only
+    // set a flag; the message thread turns it into the request.
     installQuitSignals();
     startTimer (100);
+
+    mainWindow = std::make_unique<OVStandaloneWindow> (getApplicationName(), std::make_unique<OVStandaloneHolder>());
 }
 
 void OVStandaloneApp::shutdown()

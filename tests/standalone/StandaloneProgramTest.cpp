@@ -29,9 +29,9 @@ using Clock = std::chrono::steady_clock;
 class Program
 {
 public:
-    /** Runs the program with HOME set to home and the given extra variables; its error output
-        goes to home/stderr.txt. */
-    explicit Program (const juce::File& home, const std::vector<std::string>& extraEnv = {})
+    /** Runs command (the standalone program unless told otherwise) with HOME set to home and
+        the given extra variables; its error output goes to home/<name>.stderr.txt. */
+    explicit Program (const juce::File& home, const std::vector<std::string>& extraEnv = {}, std::vector<std::string> command = { DRIFTWAVE_STANDALONE_PROGRAM })
     {
         // Everything the child needs is built before fork: only open, dup2 and exec run after it.
         std::vector<std::string> env { "HOME=" + home.getFullPathName().toStdString() };
@@ -41,15 +41,17 @@ public:
             if (std::strncmp (*e, "HOME=", 5) != 0)
                 env.emplace_back (*e);
 
-        const auto errorLog = home.getChildFile ("stderr.txt").getFullPathName().toStdString();
+        const auto errorLog = home.getChildFile (juce::File (command[0]).getFileName() + ".stderr.txt").getFullPathName().toStdString();
 
         std::vector<char*> envp;
         for (auto& e : env)
             envp.push_back (e.data());
         envp.push_back (nullptr);
 
-        const char* path = DRIFTWAVE_STANDALONE_PROGRAM;
-        char* const argv[] = { const_cast<char*> (path), nullptr };
+        std::vector<char*> argv;
+        for (auto& a : command)
+            argv.push_back (a.data());
+        argv.push_back (nullptr);
 
         pid = fork();
 
@@ -60,7 +62,7 @@ public:
             if (fd >= 0)
                 dup2 (fd, STDERR_FILENO);
 
-            execve (path, argv, envp.data());
+            execve (argv[0], argv.data(), envp.data());
             _exit (127);
         }
     }
@@ -281,7 +283,7 @@ TEST_F (StandaloneProgram, ShowsItsWindowAndQuitsCleanlyOnEveryRequest)
         EXPECT_TRUE (WIFEXITED (*status)) << request.name << ": ended by signal " << WTERMSIG (*status);
         EXPECT_EQ (WEXITSTATUS (*status), 0) << request.name;
         EXPECT_LT (Clock::now() - asked, std::chrono::seconds (5)) << request.name;
-        EXPECT_FALSE (home.getChild ("stderr.txt").loadFileAsString().contains ("No audio output device"))
+        EXPECT_FALSE (home.getChild ("Driftwave.stderr.txt").loadFileAsString().contains ("No audio output device"))
             << request.name << ": the null device should have opened";
     }
 }
@@ -326,5 +328,43 @@ TEST_F (StandaloneProgram, WithoutAnAudioDeviceShowsItsWindowAndSaysWhy)
     const auto status = program.waitForExit (std::chrono::seconds (5));
     ASSERT_TRUE (status.has_value());
     EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 0);
-    EXPECT_TRUE (home.getChild ("stderr.txt").loadFileAsString().contains ("No audio output device could be opened"));
+    EXPECT_TRUE (home.getChild ("Driftwave.stderr.txt").loadFileAsString().contains ("No audio output device could be opened"));
+}
+
+TEST_F (StandaloneProgram, PlaysThroughJackWhenAServerRuns)
+{
+    if (! juce::File ("/usr/bin/jackd").existsAsFile())
+        GTEST_SKIP() << "jackd2 is not installed (scripts/setup installs it)";
+
+    // A private server with the dummy driver: no sound card, no other client.
+    const auto server = "driftwave-test-" + std::to_string (getpid());
+    const std::vector<std::string> env { "JACK_DEFAULT_SERVER=" + server };
+    Program jack (home.get(), env, { "/usr/bin/jackd", "--no-realtime", "-d", "dummy", "-r", "44100", "-p", "512" });
+
+    const auto connections = [&server]
+    {
+        juce::ChildProcess lsp;
+        return lsp.start (juce::StringArray { "jack_lsp", "-s", server.c_str(), "-c" }) ? lsp.readAllProcessOutput() : juce::String();
+    };
+
+    ASSERT_TRUE (within (std::chrono::seconds (20), [&]
+                         { return connections().contains ("system:playback_1"); }))
+        << "the JACK server did not start";
+
+    Program program (home.get(), env);
+    EXPECT_TRUE (within (std::chrono::seconds (30), [&]
+                         {
+        const auto listing = connections();
+        return listing.contains ("\nDriftwave:out_1\n   system:playback_1") && listing.contains ("\nDriftwave:out_2\n   system:playback_2"); }))
+        << "the program's outputs never reached the server's playback ports:\n"
+        << connections() << home.getChild ("Driftwave.stderr.txt").loadFileAsString();
+
+    kill (program.pid, SIGTERM);
+    const auto status = program.waitForExit (std::chrono::seconds (5));
+    ASSERT_TRUE (status.has_value());
+    EXPECT_TRUE (WIFEXITED (*status)) << "ended by signal " << WTERMSIG (*status);
+    EXPECT_EQ (WEXITSTATUS (*status), 0) << home.getChild ("Driftwave.stderr.txt").loadFileAsString();
+
+    kill (jack.pid, SIGTERM);
+    EXPECT_TRUE (jack.waitForExit (std::chrono::seconds (10)).has_value());
 }

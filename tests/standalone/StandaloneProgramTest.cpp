@@ -15,6 +15,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -30,10 +31,10 @@ class Program
 {
 public:
     /** Runs command (the standalone program unless told otherwise) with HOME set to home and
-        the given extra variables; its error output goes to home/<name>.stderr.txt. */
+        the given extra variables; its output and errors go to home/<name>.stderr.txt. */
     explicit Program (const juce::File& home, const std::vector<std::string>& extraEnv = {}, std::vector<std::string> command = { DRIFTWAVE_STANDALONE_PROGRAM })
     {
-        // Everything the child needs is built before fork: only open, dup2 and exec run after it.
+        // Everything the child needs is built before fork: only system calls run after it.
         std::vector<std::string> env { "HOME=" + home.getFullPathName().toStdString() };
         env.insert (env.end(), extraEnv.begin(), extraEnv.end());
 
@@ -57,10 +58,15 @@ public:
 
         if (pid == 0)
         {
+            // The child goes with the test, whatever ends it, and keeps none of its pipes.
+            prctl (PR_SET_PDEATHSIG, SIGKILL);
             const auto fd = open (errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
             if (fd >= 0)
+            {
+                dup2 (fd, STDOUT_FILENO);
                 dup2 (fd, STDERR_FILENO);
+            }
 
             execve (argv[0], argv.data(), envp.data());
             _exit (127);
@@ -258,16 +264,17 @@ TEST_F (StandaloneProgram, ShowsItsWindowAndQuitsCleanlyOnEveryRequest)
                              { return (window = x.findMappedWindowOf (program.pid)) != 0; }))
             << request.name << ": no window appeared";
 
+        // Every request comes once the editor has painted, as a user's would: the sequencer's
+        // place lies at the window's centre.
+        juce::Image shot;
+        EXPECT_TRUE (within (std::chrono::seconds (20), [&]
+                             {
+            shot = x.capture (window);
+            return shot.isValid() && test::pixelIs (shot, shot.getWidth() / 2, shot.getHeight() / 2, juce::Colour (0xFF2C2E37), 4); }))
+            << request.name << ": the editor never showed in the window";
+
         if (! photographed)
         {
-            // Wait until the editor has painted: the sequencer's place lies at the window's centre.
-            juce::Image shot;
-            EXPECT_TRUE (within (std::chrono::seconds (20), [&]
-                                 {
-                shot = x.capture (window);
-                return shot.isValid() && test::pixelIs (shot, shot.getWidth() / 2, shot.getHeight() / 2, juce::Colour (0xFF2C2E37), 4); }))
-                << "the editor never showed in the window";
-
             ASSERT_TRUE (shot.isValid());
             EXPECT_GE (shot.getWidth(), 1066);
             EXPECT_GE (shot.getHeight(), 800);
@@ -341,10 +348,22 @@ TEST_F (StandaloneProgram, PlaysThroughJackWhenAServerRuns)
     const std::vector<std::string> env { "JACK_DEFAULT_SERVER=" + server };
     Program jack (home.get(), env, { "/usr/bin/jackd", "--no-realtime", "-d", "dummy", "-r", "44100", "-p", "512" });
 
+    // The listing never starts a server of its own and never holds the test up.
+    setenv ("JACK_NO_START_SERVER", "1", 1);
     const auto connections = [&server]
     {
         juce::ChildProcess lsp;
-        return lsp.start (juce::StringArray { "jack_lsp", "-s", server.c_str(), "-c" }) ? lsp.readAllProcessOutput() : juce::String();
+
+        if (! lsp.start (juce::StringArray { "jack_lsp", "-s", server.c_str(), "-c" }))
+            return juce::String();
+
+        if (! lsp.waitForProcessToFinish (5000))
+        {
+            lsp.kill();
+            return juce::String();
+        }
+
+        return lsp.readAllProcessOutput();
     };
 
     ASSERT_TRUE (within (std::chrono::seconds (20), [&]

@@ -97,23 +97,48 @@ TEST (EditorOverlay, TransitionsFollowTheTable)
 
 TEST_F (EditorFixture, SampleButtonsOpenTheLibraryAndUnknownButtonsChangeNothing)
 {
-    test::runOnMessageThread ([this]
+    std::unique_ptr<juce::TextButton> stranger, sampleButton;
+    test::runOnMessageThread ([&]
                               {
-        juce::TextButton stranger ("stranger"), sampleButton ("sample");
-        sampleButton.setComponentID ("sbc3");
+        stranger = std::make_unique<juce::TextButton> ("stranger");
+        sampleButton = std::make_unique<juce::TextButton> ("sample");
+        sampleButton->setComponentID ("sbc3");
 
-        editor->buttonClicked (&stranger);
-        EXPECT_EQ (editor->getOverlay(), Overlay::None);
+        for (auto* button : { stranger.get(), sampleButton.get() })
+            button->addListener (editor.get()); });
 
-        editor->buttonClicked (&sampleButton);
-        EXPECT_EQ (editor->getOverlay(), Overlay::Library);
+    // Each click goes through the button's own click path to the editor, one after the other.
+    const auto click = [] (juce::Button& button)
+    {
+        test::runOnMessageThread ([&]
+                                  { button.triggerClick(); });
+        test::drainMessageQueue();
+    };
 
-        editor->buttonClicked (&sampleButton);
-        editor->buttonClicked (&stranger);
-        EXPECT_EQ (editor->getOverlay(), Overlay::Library);
+    const auto overlay = [this]
+    {
+        Overlay o {};
+        test::runOnMessageThread ([&]
+                                  { o = editor->getOverlay(); });
+        return o;
+    };
 
+    click (*stranger);
+    EXPECT_EQ (overlay(), Overlay::None);
+
+    click (*sampleButton);
+    EXPECT_EQ (overlay(), Overlay::Library);
+
+    click (*sampleButton);
+    click (*stranger);
+    EXPECT_EQ (overlay(), Overlay::Library);
+
+    test::runOnMessageThread ([&]
+                              {
         editor->closeOverlay (true);
-        EXPECT_EQ (editor->getOverlay(), Overlay::Library) << "the caller sets the state"; });
+        EXPECT_EQ (editor->getOverlay(), Overlay::Library) << "the caller sets the state";
+        stranger.reset();
+        sampleButton.reset(); });
 }
 
 TEST (EditorSize, LimitsFollowTheDisplayHeight)

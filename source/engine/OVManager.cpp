@@ -34,6 +34,7 @@ OVManager::OVManager (OVProcessor& owner, OVPlayhead& playheadToUse)
     : popupController (std::make_unique<OVPopupController>())
     , sequencer (playheadToUse, pool, popupController.get())
     , dice (sequencer.getDice())
+    , actionManager (owner, playheadToUse, sequencer)
     , processor (owner)
     , playhead (playheadToUse)
     , defaultsFile (OVDefaultsFile::getDefaultLocation())
@@ -260,6 +261,7 @@ void OVManager::saveState (juce::XmlElement& root, bool isPreset) const
         sequencer.getTrack (t).saveState (tracks->createNewChildElement ("T"));
 
     dice.saveState (root.createNewChildElement ("Dice"), isPreset);
+    actionManager.saveSnapshotsToXml (root.createNewChildElement ("Snapshots"));
 }
 
 void OVManager::loadViewState (const juce::XmlElement& element)
@@ -302,8 +304,13 @@ void OVManager::loadState (const juce::XmlElement& root, bool isPreset)
     }
 
     if (! isPreset)
+    {
+        // A host state starts a new history; a preset joins the current one.
+        actionManager.reset();
+
         if (auto* view = root.getChildByName ("State"))
             loadViewState (*view);
+    }
 
     if (playhead.playing)
         for (int t = 0; t < OVSequencer::numTracks; ++t)
@@ -323,6 +330,7 @@ void OVManager::loadState (const juce::XmlElement& root, bool isPreset)
     }
 
     dice.loadState (root.getChildByName ("Dice"), isPreset);
+    actionManager.loadSnapshotsFromXml (root.getChildByName ("Snapshots"), (unsigned char) juce::jlimit (0, stateVersion, version));
 }
 
 bool OVManager::saveDefaults() const

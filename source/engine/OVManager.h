@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OVActionManager.h"
 #include "OVDefaultsFile.h"
 #include "OVSequencer.h"
 #include "ovk/SamplePlayer.h"
@@ -90,6 +91,7 @@ public:
     const std::unique_ptr<OVPopupController> popupController;
     OVSequencer sequencer;
     OVDice& dice;
+    OVActionManager actionManager;
     ovk::SamplePlayer samplePlayer { 0.708f };
 
 private:

@@ -3,7 +3,6 @@
 #include "OVDataFolders.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
-#include "OVStateXml.h"
 
 namespace
 {
@@ -35,10 +34,17 @@ OVManager::OVManager (OVProcessor& owner, OVPlayhead& playheadToUse)
     , sequencer (playheadToUse, pool, popupController.get())
     , dice (sequencer.getDice())
     , actionManager (owner, playheadToUse, sequencer)
+    , performanceManager (owner.getCallbackLock(), playheadToUse, sequencer, actionManager)
+    , midiManager (owner.getCallbackLock(), performanceManager.getKeyboardState(), owner.isStandalone())
     , processor (owner)
     , playhead (playheadToUse)
     , defaultsFile (OVDefaultsFile::getDefaultLocation())
+    , parameterDispatch (*this, playheadToUse, performanceManager, midiManager.getMapping())
 {
+    sequencer.setPerformanceManager (&performanceManager);
+    midiManager.getMapping().setDispatch ([this] (const OVMidiParameter& parameter, int value, bool fromKey)
+                                          { parameterDispatch.apply (parameter, value, fromKey); });
+
     for (int t = 0; t < OVSequencer::numTracks; ++t)
         sequencer.getTrack (t).sampleResolver = [this] (const juce::String& path, uint8_t)
         { return resolveSample (path); };
@@ -47,8 +53,8 @@ OVManager::OVManager (OVProcessor& owner, OVPlayhead& playheadToUse)
     if (processor.isStandalone())
         playhead.setSync (false, false);
 
-    if (auto stored = defaultsFile.readMidiSettings())
-        midiSettings = *OVStateXml::copyWithoutText (*stored);
+    if (const auto stored = defaultsFile.readMidiSettings())
+        midiManager.loadSettingsFromXml (stored.get());
 }
 
 OVManager::~OVManager()
@@ -249,7 +255,7 @@ void OVManager::saveState (juce::XmlElement& root, bool isPreset) const
         view->setAttribute ("scale", scaleState.zoom);
         view->setAttribute ("scale-sb", scaleState.startBar);
         view->setAttribute ("snap-range", snapRangeToGrid ? 1 : 0);
-        view->addChildElement (new juce::XmlElement (midiSettings));
+        midiManager.saveSettingsToXml (view->createNewChildElement ("Midi"));
     }
 
     playhead.saveState (root.createNewChildElement ("Playhead"), isPreset);
@@ -261,6 +267,7 @@ void OVManager::saveState (juce::XmlElement& root, bool isPreset) const
         sequencer.getTrack (t).saveState (tracks->createNewChildElement ("T"));
 
     dice.saveState (root.createNewChildElement ("Dice"), isPreset);
+    performanceManager.saveSettingsToXml (root.createNewChildElement ("Performance"), isPreset);
     actionManager.saveSnapshotsToXml (root.createNewChildElement ("Snapshots"));
 }
 
@@ -272,8 +279,7 @@ void OVManager::loadViewState (const juce::XmlElement& element)
     setScaleState ({ storedInt (element, "scale", 0, 4, 0), storedInt (element, "scale-sb", 0, 100000, 0), 0.0, 1.0 }, true);
     setSnapRangeToGrid (element.getBoolAttribute ("snap-range", true), true);
 
-    if (auto* midi = element.getChildByName ("Midi"))
-        midiSettings = *OVStateXml::copyWithoutText (*midi);
+    midiManager.loadSettingsFromXml (element.getChildByName ("Midi"));
 }
 
 void OVManager::loadPlayheadState (const juce::XmlElement& element, bool isPreset)
@@ -330,10 +336,13 @@ void OVManager::loadState (const juce::XmlElement& root, bool isPreset)
     }
 
     dice.loadState (root.getChildByName ("Dice"), isPreset);
+    performanceManager.loadSettingsFromXml (root.getChildByName ("Performance"), isPreset);
     actionManager.loadSnapshotsFromXml (root.getChildByName ("Snapshots"), (unsigned char) juce::jlimit (0, stateVersion, version));
 }
 
 bool OVManager::saveDefaults() const
 {
+    juce::XmlElement midiSettings ("Midi");
+    midiManager.saveSettingsToXml (&midiSettings);
     return defaultsFile.write (midiSettings);
 }

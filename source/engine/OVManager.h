@@ -1,6 +1,9 @@
 #pragma once
 
 #include "OVActionManager.h"
+#include "OVMidiManager.h"
+#include "OVParameterDispatch.h"
+#include "OVPerformanceManager.h"
 #include "OVDefaultsFile.h"
 #include "OVSequencer.h"
 #include "ovk/SamplePlayer.h"
@@ -92,6 +95,8 @@ public:
     OVSequencer sequencer;
     OVDice& dice;
     OVActionManager actionManager;
+    OVPerformanceManager performanceManager;
+    OVMidiManager midiManager;
     ovk::SamplePlayer samplePlayer { 0.708f };
 
 private:
@@ -111,8 +116,7 @@ private:
     int editorHeight = 800;
     const OVDefaultsFile defaultsFile;
 
-    // Kept whole until the MIDI manager reads and writes them.
-    juce::XmlElement midiSettings { "Midi" };
+    OVParameterDispatch parameterDispatch;
 
     ovk::ListenerList<Listener> listeners;
 

@@ -114,9 +114,11 @@ bool OVProcessor::isBypassOn() const noexcept
     return bypassParameter != nullptr && static_cast<const juce::AudioProcessorParameter*> (bypassParameter)->getValue() > 0.5f;
 }
 
-void OVProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void OVProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+
+    manager.midiManager.handleHostMidi (midi);
 
     updatePlayheadFromHost();
 

@@ -1,6 +1,7 @@
 #include "OVSequencer.h"
 
 #include "OVFixedList.h"
+#include "OVPerformanceManager.h"
 
 #include <cmath>
 
@@ -262,7 +263,10 @@ void OVSequencer::getNextAudioBlock (juce::AudioBuffer<float>* mainOutput, Track
             if (playhead.rangePosition < playhead.rangeEnd)
             {
                 if (seg == toStep)
+                {
                     playhead.currentStep = (int8_t) nextStep;
+                    applyPendingPerformance();
+                }
             }
             else
             {
@@ -414,7 +418,14 @@ void OVSequencer::endCycle() noexcept
         }
     }
 
+    applyPendingPerformance();
     postCycle();
+}
+
+void OVSequencer::applyPendingPerformance() noexcept
+{
+    if (performanceManager != nullptr)
+        performanceManager->applyPendingEvents (false);
 }
 
 void OVSequencer::fadeEdges (juce::AudioBuffer<float>& main, TrackOutputs& outputs, int n, bool startEdge) noexcept

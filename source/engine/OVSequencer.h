@@ -7,6 +7,8 @@
 
 #include <array>
 
+class OVPerformanceManager;
+
 /** The 16-step pattern sequencer and the render engine of the six tracks: cuts each block at
     step changes and at the end of the range, lets every track render every piece, gates and
     mixes the pieces into the main and track outputs, and runs the automatic dice at each cycle
@@ -84,6 +86,9 @@ public:
     /** The unlock rule of mono mode for a track whose dice track was just unlocked. */
     void onDiceTrackChanged (unsigned char track);
 
+    /** Quantised performance keys are carried out at each step change and cycle end. */
+    void setPerformanceManager (OVPerformanceManager* manager) noexcept { performanceManager = manager; }
+
     OVDice& getDice() noexcept { return diceSettings; }
     OVTrack& getTrack (int index) noexcept { return *tracks[(size_t) index]; }
     const OVTrack& getTrack (int index) const noexcept { return *tracks[(size_t) index]; }
@@ -117,6 +122,7 @@ private:
     void renderSegment (juce::AudioBuffer<float>& main, TrackOutputs& outputs, int done, int seg, const Mix& mix) noexcept;
     void mixTrack (int track, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& output, int done, int seg) noexcept;
     void endCycle() noexcept;
+    void applyPendingPerformance() noexcept;
     void postCycle() noexcept;
     void fadeEdges (juce::AudioBuffer<float>& main, TrackOutputs& outputs, int numSamples, bool startEdge) noexcept;
     void updateMeters (const juce::AudioBuffer<float>& main, int numSamples) noexcept;
@@ -143,6 +149,7 @@ private:
     std::array<Gain, numTracks> trackLevels;
     std::array<Gain, 2> masterLevels;
     OVPattern::Locks lockedSteps {};
+    OVPerformanceManager* performanceManager = nullptr;
     juce::CriticalSection lock;
     ovk::ListenerList<Listener> listeners;
     juce::WeakReference<OVSequencer> weakSelf;

@@ -325,11 +325,12 @@ TEST_F (Manager, DamagedStatesLeaveTheModelWorking)
 TEST_F (Manager, TheMidiSettingsOutliveTheInstanceInTheDefaultsFile)
 {
     juce::XmlElement root (OVConstants::stateId);
-    root.createNewChildElement ("State")->createNewChildElement ("Midi")->setAttribute ("channel", 11);
+    root.createNewChildElement ("State")->createNewChildElement ("Midi")->setAttribute ("mc", 11);
     load (*processor, root);
     ASSERT_TRUE (manager.saveDefaults());
 
     test::MessageThreadOwned<OVProcessor> next;
     const auto saved = juce::parseXML (save (*next));
-    EXPECT_EQ (saved->getChildByName ("State")->getChildByName ("Midi")->getIntAttribute ("channel"), 11);
+    EXPECT_EQ (saved->getChildByName ("State")->getChildByName ("Midi")->getIntAttribute ("mc"), 11);
+    EXPECT_EQ (next->getManager().midiManager.getMappingChannel(), 11);
 }

@@ -257,7 +257,7 @@ TEST_F (History, ResetEmptiesTheHistoryAndEverySnapshotWithOneCurrentChange)
     EXPECT_EQ (volume(), 20);
 }
 
-TEST_F (History, UndoReloadsChangedSamplesClearsMissingOnesAndKeepsTheSameFile)
+TEST_F (History, UndoReloadsChangedSamplesClearsMissingOnesAndKeepsTheSameFileWhileRecallsLeaveThem)
 {
     test::TemporaryFolder folder;
     const auto lower = folder.getChild ("loop.wav");
@@ -322,6 +322,17 @@ TEST_F (History, UndoReloadsChangedSamplesClearsMissingOnesAndKeepsTheSameFile)
             missingPopups += popup->getType() == OVPopupType::missingSamples;
     });
     EXPECT_EQ (missingPopups, 0);
+
+    // A snapshot neither loads nor clears samples.
+    history.saveSnapshot (0);
+    onMessageThread ([&]
+    {
+        sequencer.getTrack (2).clearSample();
+        sequencer.getTrack (1).getAudioFile().loadFile (ovk::File (lower), false);
+    });
+    onMessageThread ([&] { history.loadSnapshot (0); });
+    EXPECT_EQ (fileOf (1), lower);
+    EXPECT_EQ (fileOf (2), juce::File());
 }
 
 // A recall on another thread, as MIDI and quantised keys do, while the message thread edits and

@@ -8,11 +8,27 @@ namespace
 // Stands in for the editor's lookup of a trigger's button.
 struct ButtonSource : OVMidiMapping::Editor
 {
+    ButtonSource()
+    {
+        button.onStateChange = [this] { states.push_back (button.getState()); };
+    }
+
     juce::Button* getMappingButton (unsigned short id) override { return id == wanted ? &button : nullptr; }
+
+    // The states the button went through, read on the message thread.
+    std::vector<juce::Button::ButtonState> seen()
+    {
+        std::vector<juce::Button::ButtonState> copy;
+        test::runOnMessageThread ([&] { copy = states; });
+        return copy;
+    }
 
     unsigned short wanted = 0;
     juce::TextButton button;
+    std::vector<juce::Button::ButtonState> states;
 };
+
+const std::vector<juce::Button::ButtonState> downThenUp { juce::Button::buttonDown, juce::Button::buttonNormal };
 
 class Dispatch : public ::testing::Test
 {
@@ -200,20 +216,21 @@ TEST_F (Dispatch, TriggersFlashTheirButtonOnlyWhileAnEditorIsOpen)
 
     key (104, true);
     test::drainMessageQueue();
-    EXPECT_EQ (editor.button.getState(), juce::Button::buttonNormal) << "no editor, no flash";
+    EXPECT_TRUE (editor.seen().empty()) << "no editor, no flash";
 
     mapping.setEditor (&editor);
     key (104, true);
-    EXPECT_TRUE (test::waitUntil ([&] { return editor.button.getState() == juce::Button::buttonDown; }));
-    EXPECT_TRUE (test::waitUntil ([&] { return editor.button.getState() == juce::Button::buttonNormal; }, 2000));
+    EXPECT_TRUE (test::waitUntil ([&] { return editor.states == downThenUp; }));
 
     // The momentary dice's button follows the key.
+    test::runOnMessageThread ([&] { editor.states.clear(); });
     editor.wanted = 2;
     bindKey (2, 105);
     key (105, true);
-    EXPECT_TRUE (test::waitUntil ([&] { return editor.button.getState() == juce::Button::buttonDown; }));
+    test::drainMessageQueue();
+    EXPECT_EQ (editor.seen(), std::vector<juce::Button::ButtonState> { juce::Button::buttonDown });
     key (105, false);
-    EXPECT_TRUE (test::waitUntil ([&] { return editor.button.getState() == juce::Button::buttonNormal; }));
+    EXPECT_TRUE (test::waitUntil ([&] { return editor.states == downThenUp; }));
 
     mapping.setEditor (nullptr);
     test::drainMessageQueue();

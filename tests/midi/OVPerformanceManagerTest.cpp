@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 class Performance : public ::testing::Test
@@ -245,4 +248,96 @@ TEST_F (Performance, SettingsTravelInTheStateButPresetsKeepTheSnapshotAction)
                                   keys.loadSettingsFromXml (&state, false);
                                   EXPECT_EQ (keys.getSnapshotAction(), OVSnapshotAction::lock);
                               });
+}
+
+TEST_F (Performance, DeviceHostAndScreenKeysFromThreeThreadsNeverDeadlock)
+{
+    processor->prepareToPlay (44100.0, 256);
+    storeSnapshot (0);
+    storeSnapshot (13);
+    keys.setQuantMode (true);
+    playhead.setPlaying (true, true, false);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> finished { 0 };
+
+    // Each thread runs for a bounded while, however fast the machine.
+    const auto end = juce::Time::getMillisecondCounter() + 2000;
+    const auto running = [&] { return ! stop && juce::Time::getMillisecondCounter() < end; };
+
+    // The host's audio thread: blocks with zone notes in their MIDI, under the callback lock.
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> buffer (14, 256);
+                           juce::Random random (1);
+
+                           while (running())
+                           {
+                               juce::MidiBuffer midi;
+                               const auto note = 36 + random.nextInt (48);
+                               midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 90), 0);
+                               midi.addEvent (juce::MidiMessage::noteOff (1, note), 100);
+                               const juce::ScopedLock sl (processor->getCallbackLock());
+                               processor->processBlock (buffer, midi);
+                           }
+
+                           ++finished;
+                       });
+
+    // A MIDI device on its own thread.
+    std::thread device ([&]
+                        {
+                            juce::Random random (2);
+
+                            while (running())
+                            {
+                                const auto note = 36 + random.nextInt (48);
+                                manager.midiManager.handleMessage (juce::MidiMessage::noteOn (2, note, (juce::uint8) 90));
+                                manager.midiManager.handleMessage (juce::MidiMessage::noteOff (2, note));
+                            }
+
+                            ++finished;
+                        });
+
+    // The on-screen keyboard, on the message thread.
+    std::thread screen ([&]
+                        {
+                            juce::Random random (3);
+
+                            while (running())
+                                test::runOnMessageThread ([&]
+                                                          {
+                                                              for (int k = 0; k < 10; ++k)
+                                                              {
+                                                                  const auto key = random.nextInt (48);
+                                                                  keys.pressKey (key);
+                                                                  keys.releaseKey (key);
+                                                              }
+                                                          });
+
+                            ++finished;
+                        });
+
+    // A deadlock shows as threads that never finish.
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+
+    while (finished < 3 && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (10);
+
+    const auto allFinished = finished == 3;
+    stop = true;
+
+    if (! allFinished)
+    {
+        // Joining deadlocked threads would hang the run; report and leave.
+        ADD_FAILURE() << "the key threads deadlocked";
+        std::abort();
+    }
+
+    audio.join();
+    device.join();
+    screen.join();
+
+    keys.allKeysOff();
+    processor->releaseResources();
 }

@@ -1,6 +1,5 @@
 #include "OVManager.h"
 
-#include "OVDataFolders.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
 #include "OVStateXml.h"
@@ -34,14 +33,11 @@ OVManager::OVManager (OVProcessor& owner, OVPlayhead& playheadToUse)
     : popupController (std::make_unique<OVPopupController>())
     , sequencer (playheadToUse, pool, popupController.get())
     , dice (sequencer.getDice())
+    , sampleManager (*this)
     , processor (owner)
     , playhead (playheadToUse)
     , defaultsFile (OVDefaultsFile::getDefaultLocation())
 {
-    for (int t = 0; t < OVSequencer::numTracks; ++t)
-        sequencer.getTrack (t).sampleResolver = [this] (const juce::String& path, uint8_t)
-        { return resolveSample (path); };
-
     // The standalone program has no host to follow.
     if (processor.isStandalone())
         playhead.setSync (false, false);
@@ -205,9 +201,9 @@ void OVManager::resetAll()
     dice.reset();
 }
 
-juce::File OVManager::getSampleLibraryRoot() const
+const juce::CriticalSection& OVManager::getCallbackLock() const noexcept
 {
-    return getDataFolders().documentsFolder;
+    return processor.getCallbackLock();
 }
 
 juce::String OVManager::storedSamplePath (const OVTrack& track) const
@@ -219,15 +215,6 @@ juce::String OVManager::storedSamplePath (const OVTrack& track) const
 
     const auto root = getSampleLibraryRoot();
     return root != juce::File() && file.isAChildOf (root) ? file.getRelativePathFrom (root) : file.getFullPathName();
-}
-
-ovk::File OVManager::resolveSample (const juce::String& path) const
-{
-    if (juce::File::isAbsolutePath (path))
-        return ovk::File (juce::File (path));
-
-    const auto root = getSampleLibraryRoot();
-    return ovk::File (root == juce::File() ? juce::File() : root.getChildFile (path));
 }
 
 void OVManager::saveState (juce::XmlElement& root, bool isPreset) const

@@ -525,10 +525,12 @@ void OVSampleManager::removeExportedSample (const ovk::File& file)
 {
     // Only what lies in the exported loops folder is an exported sample to delete.
     if (file.file.isAChildOf (getExportedLoopsFolder()))
+    {
         file.file.deleteFile();
 
-    if (favorites.erase (file) > 0)
-        saveContent();
+        if (favorites.erase (file) > 0)
+            saveContent();
+    }
 
     listeners.call (&Listener::exportedSamplesChanged);
 }

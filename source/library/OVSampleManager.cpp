@@ -69,7 +69,8 @@ void writeFiles (juce::XmlElement& root, const char* listTag, const char* entryT
 struct OVSampleManager::Transfer
 {
     Transfer (juce::File from, juce::File to)
-        : oldRoot (std::move (from)), newRoot (std::move (to))
+        : oldRoot (std::move (from))
+        , newRoot (std::move (to))
     {
     }
 
@@ -86,7 +87,8 @@ class OVSampleManager::Job : public juce::ThreadPoolJob
 {
 public:
     Job (const juce::String& name, OVSampleManager& ownerToUse)
-        : juce::ThreadPoolJob (name), owner (ownerToUse)
+        : juce::ThreadPoolJob (name)
+        , owner (ownerToUse)
     {
     }
 
@@ -116,7 +118,8 @@ class OVSampleManager::DeleteFilesJob : public Job
 {
 public:
     DeleteFilesJob (OVSampleManager& o, juce::Array<juce::File> filesToDelete)
-        : Job ("LibraryCleanupJob", o), files (std::move (filesToDelete))
+        : Job ("LibraryCleanupJob", o)
+        , files (std::move (filesToDelete))
     {
     }
 
@@ -178,11 +181,14 @@ public:
 
         t.progress->store (1.0);
 
-        juce::MessageManager::callAsync ([owner = weakOwner, closing = transfer]
+        // The popup's handler switches the root, unless a cancel came first.
+        auto close = [owner = weakOwner, closing = transfer]
         {
             if (owner != nullptr && owner->transfer == closing)
                 owner->manager.popupController->removePopupMessage (OVPopupType::libraryTransferProgress, 1);
-        });
+        };
+
+        juce::MessageManager::callAsync (std::move (close));
 
         return jobHasFinished;
     }
@@ -276,7 +282,10 @@ void OVSampleManager::removeOwnJobs()
 {
     struct Selector : juce::ThreadPool::JobSelector
     {
-        explicit Selector (const OVSampleManager& o) : owner (o) {}
+        explicit Selector (const OVSampleManager& o)
+            : owner (o)
+        {
+        }
 
         bool isJobSuitable (juce::ThreadPoolJob* job) override
         {
@@ -562,11 +571,13 @@ void OVSampleManager::onMessageThread (std::function<void (OVSampleManager&)> fn
         return;
     }
 
-    juce::MessageManager::callAsync ([owner = juce::WeakReference<OVSampleManager> (this), fn = std::move (fn)]
+    auto call = [owner = juce::WeakReference<OVSampleManager> (this), fn = std::move (fn)]
     {
         if (owner != nullptr)
             fn (*owner);
-    });
+    };
+
+    juce::MessageManager::callAsync (std::move (call));
 }
 
 juce::Array<juce::File> OVSampleManager::listAudioFiles (const juce::File& folder) const
@@ -717,12 +728,13 @@ void OVSampleManager::setLibraryPath (ovk::File newRoot)
     const auto text = "Old sample library location:\r\n" + current.getFullPathName()
                       + "\r\n\r\nNew sample library location:\r\n" + target.getFullPathName();
 
-    manager.popupController->addPopupMessage (OVPopupType::confirmLibraryTransfer, text,
-                                              [owner = juce::WeakReference<OVSampleManager> (this), target] (int answer)
-                                              {
-                                                  if (owner != nullptr)
-                                                      owner->answerTransferQuestion (target, answer);
-                                              });
+    auto onAnswer = [owner = juce::WeakReference<OVSampleManager> (this), target] (int answer)
+    {
+        if (owner != nullptr)
+            owner->answerTransferQuestion (target, answer);
+    };
+
+    manager.popupController->addPopupMessage (OVPopupType::confirmLibraryTransfer, text, std::move (onAnswer));
 }
 
 void OVSampleManager::answerTransferQuestion (const juce::File& newRoot, int answer)
@@ -750,13 +762,13 @@ void OVSampleManager::answerTransferQuestion (const juce::File& newRoot, int ans
 
     transfer = std::make_shared<Transfer> (getLibraryRoot(), newRoot);
     manager.pool.addJob (new LibraryTransferJob (*this, transfer), true);
-    manager.popupController->addPopupMessage (OVPopupType::libraryTransferProgress, {},
-                                              [owner = juce::WeakReference<OVSampleManager> (this), started = transfer] (int result)
-                                              {
-                                                  if (owner != nullptr)
-                                                      owner->transferClosed (started, result);
-                                              },
-                                              transfer->progress);
+    auto onClose = [owner = juce::WeakReference<OVSampleManager> (this), started = transfer] (int result)
+    {
+        if (owner != nullptr)
+            owner->transferClosed (started, result);
+    };
+
+    manager.popupController->addPopupMessage (OVPopupType::libraryTransferProgress, {}, std::move (onClose), transfer->progress);
 }
 
 void OVSampleManager::transferClosed (const std::shared_ptr<Transfer>& closed, int result)

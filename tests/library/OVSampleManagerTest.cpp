@@ -202,6 +202,24 @@ TEST_F (SampleManager, StoredPathsResolveAgainstTheRoot)
     check (true);
 }
 
+TEST_F (SampleManager, StatesLoadTheirSamplesThroughTheLibrary)
+{
+    const auto moved = folder.getChild ("Moved");
+    const auto kick = wav (moved.getChildFile ("Kit/kick.wav"));
+    const auto snare = wav (moved.getChildFile ("Kit/snare.wav"));
+    writeIndex ("<" + OVConstants::sampleLibraryId + " path=\"" + moved.getFullPathName() + "\"/>");
+
+    // The first state format stored full paths inside the data folder.
+    juce::XmlElement state (OVConstants::stateId);
+    state.setAttribute ("v", 1);
+    state.setAttribute ("s0", dataFolder.getChildFile ("Kit/kick.wav").getFullPathName());
+    state.setAttribute ("s1", "Kit\\snare.wav");
+    test::runOnMessageThread ([&] { manager.loadState (state, false); });
+
+    EXPECT_EQ (currentFile (0), kick);
+    EXPECT_EQ (currentFile (1), snare);
+}
+
 TEST_F (SampleManager, ReadingTheIndexKeepsFullPathsAndIgnoresForeignFiles)
 {
     const auto root = folder.getChild ("Lib");

@@ -3,6 +3,7 @@
 #include "OVConstants.h"
 #include "OVDataFolders.h"
 #include "OVManager.h"
+#include "OVPopupController.h"
 #include "OVStateXml.h"
 
 namespace

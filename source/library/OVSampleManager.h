@@ -1,6 +1,5 @@
 #pragma once
 
-#include "OVPopupController.h"
 #include "ovk/File.h"
 #include "ovk/ListenerList.h"
 

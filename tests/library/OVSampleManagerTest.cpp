@@ -1,4 +1,5 @@
 #include "OVConstants.h"
+#include "OVPopupController.h"
 #include "OVProcessor.h"
 #include "OVSampleManager.h"
 #include "support/AudioFixtures.h"

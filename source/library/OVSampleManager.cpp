@@ -159,7 +159,11 @@ public:
 
         juce::Array<juce::File> files;
 
-        for (const auto& entry : juce::RangedDirectoryIterator (t.oldRoot, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
+        // An unnamed root must not list the working folder.
+        const auto hasContent = t.oldRoot != juce::File() && t.oldRoot.isDirectory();
+
+        for (const auto& entry : hasContent ? juce::RangedDirectoryIterator (t.oldRoot, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::noCycles)
+                                            : juce::RangedDirectoryIterator())
         {
             if (shouldExit())
                 return jobHasFinished;

@@ -116,9 +116,9 @@ public:
     /** Any thread. */
     juce::File getLibraryRoot() const;
     juce::File getExportedLoopsFolder() const;
+
+    /** Where pack import places each pack's samples. */
     juce::File getImportedSamplesFolder() const;
-    const juce::File& getDataFolder() const noexcept { return dataFolder; }
-    const juce::File& getContentFile() const noexcept { return contentFile; }
 
     const FileSet& getFavorites() const noexcept { return favorites; }
     const FileSet& getUserSamples() const noexcept { return userSamples; }

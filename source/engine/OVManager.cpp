@@ -1,6 +1,5 @@
 #include "OVManager.h"
 
-#include "OVDataFolders.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
 
@@ -33,6 +32,7 @@ OVManager::OVManager (OVProcessor& owner, OVPlayhead& playheadToUse)
     : popupController (std::make_unique<OVPopupController>())
     , sequencer (playheadToUse, pool, popupController.get())
     , dice (sequencer.getDice())
+    , sampleManager (*this)
     , actionManager (owner, playheadToUse, sequencer)
     , performanceManager (owner.getCallbackLock(), playheadToUse, sequencer, actionManager)
     , midiManager (owner.getCallbackLock(), performanceManager.getKeyboardState(), owner.isStandalone())
@@ -44,10 +44,6 @@ OVManager::OVManager (OVProcessor& owner, OVPlayhead& playheadToUse)
     sequencer.setPerformanceManager (&performanceManager);
     midiManager.getMapping().setDispatch ([this] (const OVMidiParameter& parameter, int value, bool fromKey)
                                           { parameterDispatch.apply (parameter, value, fromKey); });
-
-    for (int t = 0; t < OVSequencer::numTracks; ++t)
-        sequencer.getTrack (t).sampleResolver = [this] (const juce::String& path, uint8_t)
-        { return resolveSample (path); };
 
     // The standalone program has no host to follow.
     if (processor.isStandalone())
@@ -212,9 +208,9 @@ void OVManager::resetAll()
     dice.reset();
 }
 
-juce::File OVManager::getSampleLibraryRoot() const
+const juce::CriticalSection& OVManager::getCallbackLock() const noexcept
 {
-    return getDataFolders().documentsFolder;
+    return processor.getCallbackLock();
 }
 
 juce::String OVManager::storedSamplePath (const OVTrack& track) const
@@ -226,15 +222,6 @@ juce::String OVManager::storedSamplePath (const OVTrack& track) const
 
     const auto root = getSampleLibraryRoot();
     return root != juce::File() && file.isAChildOf (root) ? file.getRelativePathFrom (root) : file.getFullPathName();
-}
-
-ovk::File OVManager::resolveSample (const juce::String& path) const
-{
-    if (juce::File::isAbsolutePath (path))
-        return ovk::File (juce::File (path));
-
-    const auto root = getSampleLibraryRoot();
-    return ovk::File (root == juce::File() ? juce::File() : root.getChildFile (path));
 }
 
 void OVManager::saveState (juce::XmlElement& root, bool isPreset) const

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "OVActionManager.h"
+#include "OVDefaultsFile.h"
 #include "OVMidiManager.h"
 #include "OVParameterDispatch.h"
 #include "OVPerformanceManager.h"
-#include "OVDefaultsFile.h"
+#include "OVSampleManager.h"
 #include "OVSequencer.h"
 #include "ovk/SamplePlayer.h"
 #include "ovk/ThreadPool.h"
@@ -74,7 +75,10 @@ public:
     void resetAll();
 
     /** The folder that stored sample paths are relative to. */
-    juce::File getSampleLibraryRoot() const;
+    juce::File getSampleLibraryRoot() const { return sampleManager.getLibraryRoot(); }
+
+    /** The processor's callback lock: held while a state or a sample load replaces the model. */
+    const juce::CriticalSection& getCallbackLock() const noexcept;
 
     /** Fills an existing root element; takes no lock. */
     void saveState (juce::XmlElement& root, bool isPreset) const;
@@ -94,6 +98,7 @@ public:
     const std::unique_ptr<OVPopupController> popupController;
     OVSequencer sequencer;
     OVDice& dice;
+    OVSampleManager sampleManager;
     OVActionManager actionManager;
     OVPerformanceManager performanceManager;
     OVMidiManager midiManager;
@@ -102,7 +107,6 @@ public:
 private:
     void loadPlayheadState (const juce::XmlElement& element, bool isPreset);
     void loadViewState (const juce::XmlElement& element);
-    ovk::File resolveSample (const juce::String& path) const;
     juce::String storedSamplePath (const OVTrack& track) const;
 
     OVProcessor& processor;

@@ -335,6 +335,14 @@ void OVParameterDispatch::applyActiveTrack (int id, int v, const Toggle& toggle)
         case 500:
             manager.setActiveTrack ((unsigned char) scaled (v, 6));
             break;
+        case 510:
+            forAffectedTracks ([this] (OVTrack& track, OVDiceTrack&) { manager.sampleManager.loadRandomSample (track.getIndex()); });
+            break;
+        case 511:
+        case 512:
+            forAffectedTracks ([this, id] (OVTrack& track, OVDiceTrack&)
+                               { manager.sampleManager.loadAdjacentSample (track.getIndex(), (short) (id == 511 ? -1 : 1)); });
+            break;
         case 520:
             forAffectedTracks ([v] (OVTrack& track, OVDiceTrack&) { track.setPitch ((signed char) (-12 + scaled (v, 24)), true); });
             break;

@@ -18,7 +18,8 @@ bool isProgress (OVPopupType type) noexcept
 
 bool hasTextBox (OVPopupType type) noexcept
 {
-    return type == OVPopupType::missingSamples || type == OVPopupType::confirmLibraryTransfer;
+    return type == OVPopupType::missingSamples || type == OVPopupType::confirmLibraryTransfer
+           || type == OVPopupType::libraryTransferIncomplete;
 }
 
 const char* getPopupTitle (OVPopupType type) noexcept
@@ -70,6 +71,8 @@ MessageText getMessageText (OVPopupType type) noexcept
             return { "Unable to add selected custom folder.\r\nOnly local directories are allowed.", false, "" };
         case OVPopupType::factoryContentDownloadError:
             return { "Failed to download and install factory content.\r\nPlease, check your internet connection or try again later", false, "" };
+        case OVPopupType::libraryTransferIncomplete:
+            return { "These files were not transferred and remain in the old library folder,\r\nbecause the new location already holds a file of the same name or the copy failed:", false, "" };
         case OVPopupType::confirmPresetOverwrite:
             return { "Preset with the following name already exists:\r\n", true, "\r\nWould you like to overwrite it?" };
         case OVPopupType::confirmPresetDelete:

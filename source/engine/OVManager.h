@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OVDefaultsFile.h"
+#include "OVExportManager.h"
 #include "OVSequencer.h"
 #include "ovk/SamplePlayer.h"
 #include "ovk/ThreadPool.h"
@@ -72,6 +73,8 @@ public:
     /** The folder that stored sample paths are relative to. */
     juce::File getSampleLibraryRoot() const;
 
+    OVPlayhead& getPlayhead() const noexcept { return playhead; }
+
     /** Fills an existing root element; takes no lock. */
     void saveState (juce::XmlElement& root, bool isPreset) const;
 
@@ -90,6 +93,7 @@ public:
     const std::unique_ptr<OVPopupController> popupController;
     OVSequencer sequencer;
     OVDice& dice;
+    OVExportManager exportManager { *this };
     ovk::SamplePlayer samplePlayer { 0.708f };
 
 private:

@@ -92,7 +92,11 @@ bool OVExportManager::exportAudio (unsigned char source, std::unique_ptr<juce::O
     stopAudioExport();
 
     if (stream == nullptr || source > numTracks)
+    {
+        stream.reset();
+        target.deleteFile();
         return false;
+    }
 
     auto checked = std::make_unique<CheckedStream> (std::move (stream));
     auto& out = *checked;
@@ -395,10 +399,11 @@ bool OVExportManager::OfflineProcessor::render()
         const auto nextStep = (int8_t) ((state.currentStep + 1) % numSteps);
 
         // As in live playback, a step change is taken a gate ramp early, so its ramp ends on
-        // the boundary; one already due is taken at once.
+        // the boundary. One already due (a range starting inside a ramp) is taken at once; the
+        // boundary of the step taken just before the range wraps lies in the next cycle.
         auto toStep = boundary <= state.rangeEnd ? boundary - state.rangePosition - gateRampLength : toEnd;
 
-        if (total > 0 && toStep <= 0 && boundary <= state.rangeEnd && ! stepTakenEarly)
+        if (total > 0 && toStep <= 0 && boundary <= state.rangeEnd && boundary >= state.rangePosition && ! stepTakenEarly)
         {
             state.currentStep = nextStep;
             stepTakenEarly = true;

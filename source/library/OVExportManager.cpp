@@ -6,6 +6,7 @@
 #include "OVProcessor.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -205,9 +206,15 @@ juce::MidiMessageSequence OVExportManager::createSequence (unsigned char source)
     juce::MidiMessageSequence sequence;
     sequence.addEvent (juce::MidiMessage::tempoMetaEvent (juce::roundToInt (60000000.0 / live.tempo)), 0.0);
 
+    // Copied whole: the audio thread may dice the pattern or the slices at a cycle end.
     if (source == 0)
     {
-        const auto& pattern = sequencer.getPattern();
+        OVPattern::Cells pattern;
+
+        {
+            const juce::ScopedLock sl (sequencer.getLock());
+            pattern = sequencer.getPattern();
+        }
 
         for (int s = 0; s < numSteps; ++s)
         {
@@ -226,7 +233,14 @@ juce::MidiMessageSequence OVExportManager::createSequence (unsigned char source)
         return sequence;
     }
 
-    const auto& record = sequencer.getTrack (source - 1).getState();
+    OVTrackState record;
+
+    {
+        const auto& track = sequencer.getTrack (source - 1);
+        const juce::ScopedLock sl (track.getLock());
+        record = track.getState();
+    }
+
     const auto slices = juce::jmax (1, OVTrackState::sliceCountOf (record.slicerMode));
     const auto sliceTicks = numSteps * stepTicks / slices;
     auto time = 0.0;

@@ -120,10 +120,9 @@ protected:
         return audio;
     }
 
-    // The main output of live playback from the start of the range.
+    // The main output of the next samples of live playback.
     juce::AudioBuffer<float> renderLive (int numSamples)
     {
-        playhead.setPlaying (true, false, true);
         juce::AudioBuffer<float> recorded (2, numSamples), block (2 * OVProcessor::numOutputBuses, blockSize);
         juce::MidiBuffer midi;
 
@@ -139,7 +138,6 @@ protected:
                 recorded.copyFrom (c, done, block, c, 0, n);
         }
 
-        playhead.setPlaying (false, false, false);
         return recorded;
     }
 
@@ -298,9 +296,13 @@ TEST_F (Export, MatchesLivePlayback)
         sequencer.getTrack (1).setPan (30);
         sequencer.setMasterVolume (80); });
 
+    playhead.setPlaying (true, false, true);
+    const auto live = renderLive (pattern);
+
+    // Exported in the middle of the range, it still starts at the range's first sample.
+    renderLive (pattern / 3);
     const auto offline = render (0);
     ASSERT_EQ (offline.getNumSamples(), pattern);
-    const auto live = renderLive (pattern);
 
     // Away from live playback's start fade and the file's end fade.
     EXPECT_GT (live.getRMSLevel (0, 0, pattern), 0.05f);

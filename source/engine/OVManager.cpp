@@ -242,6 +242,7 @@ void OVManager::saveState (juce::XmlElement& root, bool isPreset) const
         view->setAttribute ("scale", scaleState.zoom);
         view->setAttribute ("scale-sb", scaleState.startBar);
         view->setAttribute ("snap-range", snapRangeToGrid ? 1 : 0);
+        view->setAttribute ("export-root-note", (int) exportManager.getRootNote());
         midiManager.saveSettingsToXml (view->createNewChildElement ("Midi"));
     }
 
@@ -265,6 +266,7 @@ void OVManager::loadViewState (const juce::XmlElement& element)
     setActiveTrack ((unsigned char) storedInt (element, "active-track", 0, OVSequencer::numTracks, 0));
     setScaleState ({ storedInt (element, "scale", 0, 4, 0), storedInt (element, "scale-sb", 0, 100000, 0), 0.0, 1.0 }, true);
     setSnapRangeToGrid (element.getBoolAttribute ("snap-range", true), true);
+    exportManager.setRootNote ((unsigned char) storedInt (element, "export-root-note", 0, 127, 60));
 
     midiManager.loadSettingsFromXml (element.getChildByName ("Midi"));
 }

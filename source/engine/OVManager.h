@@ -2,6 +2,7 @@
 
 #include "OVActionManager.h"
 #include "OVDefaultsFile.h"
+#include "OVExportManager.h"
 #include "OVMidiManager.h"
 #include "OVParameterDispatch.h"
 #include "OVPerformanceManager.h"
@@ -80,6 +81,8 @@ public:
     /** The processor's callback lock: held while a state or a sample load replaces the model. */
     const juce::CriticalSection& getCallbackLock() const noexcept;
 
+    OVPlayhead& getPlayhead() const noexcept { return playhead; }
+
     /** Fills an existing root element; takes no lock. */
     void saveState (juce::XmlElement& root, bool isPreset) const;
 
@@ -102,6 +105,7 @@ public:
     OVActionManager actionManager;
     OVPerformanceManager performanceManager;
     OVMidiManager midiManager;
+    OVExportManager exportManager { *this };
     ovk::SamplePlayer samplePlayer { 0.708f };
 
 private:

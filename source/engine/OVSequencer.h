@@ -39,6 +39,10 @@ public:
     OVSequencer (OVPlayheadBase& playheadBase, ovk::ThreadPool& pool, OVPopupController* popups);
     ~OVSequencer();
 
+    /** Samples a gate opens or closes over, and how early a step change is taken, at a smooth
+        factor and step length. */
+    static int gateRampLengthFor (unsigned char smooth, int64_t stepLength) noexcept;
+
     /** Posted to the message thread at every start and every wrap of the range. */
     std::function<void()> onCycle;
 
@@ -118,7 +122,6 @@ private:
 
     Mix mixFlags() const noexcept;
     bool gateFor (int track, const Mix& mix) const noexcept;
-    int computeGateRampLength() const noexcept;
     void renderSegment (juce::AudioBuffer<float>& main, TrackOutputs& outputs, int done, int seg, const Mix& mix) noexcept;
     void mixTrack (int track, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& output, int done, int seg) noexcept;
     void endCycle() noexcept;

@@ -200,6 +200,7 @@ TEST_F (Manager, HostStateRoundTrip)
         manager.dice.setSequenceMode (OVDiceSequenceMode::Subtle);
         manager.setActiveUnit (OVUnitType::Density);
         manager.setEditorHeight (650, false);
+        manager.exportManager.setRootNote (72);
         processor->getPlayhead().setSync (false, true);
         processor->getPlayhead().setTempo (97.0, true);
     });
@@ -210,10 +211,12 @@ TEST_F (Manager, HostStateRoundTrip)
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getStringAttribute ("s2"), loop.getFullPathName()) << "outside the library the full path is kept";
     EXPECT_FALSE (root->hasAttribute ("s0"));
+    EXPECT_EQ (root->getChildByName ("State")->getIntAttribute ("export-root-note"), 72);
 
     test::MessageThreadOwned<OVProcessor> other;
     load (*other, *root);
     EXPECT_EQ (save (*other), saved);
+    EXPECT_EQ (other->getManager().exportManager.getRootNote(), 72);
     EXPECT_TRUE (other->getManager().sequencer.getTrack (2).getAudioFile().isLoaded());
 }
 
@@ -290,6 +293,7 @@ TEST_F (Manager, DamagedStatesLeaveTheModelWorking)
     view->setAttribute ("active-track", 200);
     view->setAttribute ("scale", -3);
     view->setAttribute ("editor-h", "tall");
+    view->setAttribute ("export-root-note", 300);
     auto* ph = odd.createNewChildElement ("Playhead");
     ph->setAttribute ("quant", 9);
     ph->setAttribute ("sync", 0);
@@ -306,6 +310,7 @@ TEST_F (Manager, DamagedStatesLeaveTheModelWorking)
     EXPECT_EQ (manager.getActiveUnit(), OVUnitType::Sequencer);
     EXPECT_EQ (manager.getActiveTrack(), 0);
     EXPECT_EQ (manager.getScaleState().zoom, 0);
+    EXPECT_EQ (manager.exportManager.getRootNote(), 60);
     EXPECT_EQ (processor->getPlayhead().quantization, OVQuantization::eighth);
     EXPECT_EQ (processor->getPlayhead().tempo, 120.0);
     EXPECT_EQ (sequencer.getSmooth(), 100) << "the sequencer's values are clamped";

@@ -32,10 +32,11 @@ void updateView (OVScaleState& s) noexcept
 
 OVManager::OVManager (OVProcessor& owner, OVPlayhead& playheadToUse)
     : popupController (std::make_unique<OVPopupController>())
-    , sequencer (playheadToUse, pool, popupController.get())
-    , dice (sequencer.getDice())
     , processor (owner)
     , playhead (playheadToUse)
+    , sequencer (playheadToUse, pool, popupController.get())
+    , dice (sequencer.getDice())
+    , presetManager (*this, getDataFolders())
     , defaultsFile (OVDefaultsFile::getDefaultLocation())
 {
     for (int t = 0; t < OVSequencer::numTracks; ++t)
@@ -48,6 +49,9 @@ OVManager::OVManager (OVProcessor& owner, OVPlayhead& playheadToUse)
 
     if (auto stored = defaultsFile.readMidiSettings())
         midiSettings = *OVStateXml::copyWithoutText (*stored);
+
+    // Last, once the tracks resolve sample paths.
+    presetManager.loadFirstRunPreset();
 }
 
 OVManager::~OVManager()
@@ -248,6 +252,7 @@ void OVManager::saveState (juce::XmlElement& root, bool isPreset) const
         view->setAttribute ("scale", scaleState.zoom);
         view->setAttribute ("scale-sb", scaleState.startBar);
         view->setAttribute ("snap-range", snapRangeToGrid ? 1 : 0);
+        view->setAttribute ("preset", presetManager.getLoadedPresetId());
         view->addChildElement (new juce::XmlElement (midiSettings));
     }
 
@@ -262,13 +267,22 @@ void OVManager::saveState (juce::XmlElement& root, bool isPreset) const
     dice.saveState (root.createNewChildElement ("Dice"), isPreset);
 }
 
-void OVManager::loadViewState (const juce::XmlElement& element)
+void OVManager::loadViewState (const juce::XmlElement& element, const juce::String& programVersion)
 {
     setEditorHeight (storedInt (element, "editor-h", 1, 100000, 800), true);
     setActiveUnit ((OVUnitType) storedInt (element, "active-unit", -1, 4, -1));
     setActiveTrack ((unsigned char) storedInt (element, "active-track", 0, OVSequencer::numTracks, 0));
     setScaleState ({ storedInt (element, "scale", 0, 4, 0), storedInt (element, "scale-sb", 0, 100000, 0), 0.0, 1.0 }, true);
     setSnapRangeToGrid (element.getBoolAttribute ("snap-range", true), true);
+
+    // Versions before 1.1.2 stored factory presets under a user id.
+    auto presetId = element.getStringAttribute ("preset");
+    const auto factoryId = "F" + presetId.substring (1);
+
+    if (programVersion.compare ("1.1.2") < 0 && presetId.startsWithChar ('U') && presetManager.getFactoryPresets().count (factoryId) > 0)
+        presetId = factoryId;
+
+    presetManager.setLoadedPreset (presetId);
 
     if (auto* midi = element.getChildByName ("Midi"))
         midiSettings = *OVStateXml::copyWithoutText (*midi);
@@ -303,7 +317,7 @@ void OVManager::loadState (const juce::XmlElement& root, bool isPreset)
 
     if (! isPreset)
         if (auto* view = root.getChildByName ("State"))
-            loadViewState (*view);
+            loadViewState (*view, root.getStringAttribute ("pv", DRIFTWAVE_VERSION_STRING));
 
     if (playhead.playing)
         for (int t = 0; t < OVSequencer::numTracks; ++t)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OVDefaultsFile.h"
+#include "OVPresetManager.h"
 #include "OVSequencer.h"
 #include "ovk/SamplePlayer.h"
 #include "ovk/ThreadPool.h"
@@ -72,6 +73,11 @@ public:
     /** The folder that stored sample paths are relative to. */
     juce::File getSampleLibraryRoot() const;
 
+    /** A stored sample path as written: relative ones lie below the library root. */
+    ovk::File resolveSample (const juce::String& path) const;
+
+    OVPlayhead& getPlayhead() noexcept { return playhead; }
+
     /** Fills an existing root element; takes no lock. */
     void saveState (juce::XmlElement& root, bool isPreset) const;
 
@@ -85,21 +91,26 @@ public:
     void addListener (Listener* l) { listeners.add (l); }
     void removeListener (Listener* l) { listeners.remove (l); }
 
-    // The model; panels and the other managers use these directly.
+    // The model; panels and the other managers use these directly. The owner and its playhead
+    // come before them, since the preset library already saves and loads states while it is built.
     ovk::ThreadPool pool;
     const std::unique_ptr<OVPopupController> popupController;
+
+private:
+    OVProcessor& processor;
+    OVPlayhead& playhead;
+
+public:
     OVSequencer sequencer;
     OVDice& dice;
+    OVPresetManager presetManager;
     ovk::SamplePlayer samplePlayer { 0.708f };
 
 private:
     void loadPlayheadState (const juce::XmlElement& element, bool isPreset);
-    void loadViewState (const juce::XmlElement& element);
-    ovk::File resolveSample (const juce::String& path) const;
+    void loadViewState (const juce::XmlElement& element, const juce::String& programVersion);
     juce::String storedSamplePath (const OVTrack& track) const;
 
-    OVProcessor& processor;
-    OVPlayhead& playhead;
     OVUnitType activeUnit = OVUnitType::Sequencer;
     unsigned char activeTrack = 0;
     OVScaleState scaleState;

@@ -388,9 +388,8 @@ bool OVFactoryContent::writeLoops (const juce::File& folder)
     return true;
 }
 
-bool OVFactoryContent::writePresets (OVManager& manager, const juce::File& loopFolder)
+bool OVFactoryContent::writePresets (OVManager& manager, OVPresetManager& presets, const juce::File& loopFolder)
 {
-    auto& presets = manager.presetManager;
     auto& sequencer = manager.sequencer;
 
     for (const auto& recipe : recipes)
@@ -444,7 +443,8 @@ bool OVFactoryContent::install (const OVDataFolders& folders)
 
     {
         OVProcessor processor;
-        written = writePresets (processor.getManager(), loopFolder);
+        auto& manager = processor.getManager();
+        written = writePresets (manager, manager.presetManager, loopFolder);
     }
 
     // The model this step built wrote "INIT"; the program's own first start must still find

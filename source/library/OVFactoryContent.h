@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 class OVManager;
+class OVPresetManager;
 
 /** The factory content, made by the program itself as an installer would put it in place: six
     loops at 110 BPM synthesised into the factory samples folder, and the factory presets that
@@ -27,9 +28,9 @@ public:
     /** Writes every loop as a 24-bit WAV file into folder; each file is replaced whole. */
     static bool writeLoops (const juce::File& folder);
 
-    /** Builds each factory preset in the manager's model from the INIT preset and saves it
-        through the manager's preset library; the loops must already be written. */
-    static bool writePresets (OVManager& manager, const juce::File& loopFolder);
+    /** Builds each factory preset in the manager's model from the INIT preset of presets and
+        saves it there; the loops must already be written. */
+    static bool writePresets (OVManager& manager, OVPresetManager& presets, const juce::File& loopFolder);
 
     /** Writes the loops and the presets into the data folders. A start of the program after it
         still counts as the first run. Message thread. */

@@ -61,6 +61,24 @@ OVPresetManager::OVPresetManager (OVManager& owner, const OVDataFolders& folders
     scanFactoryPresets();
 }
 
+OVPresetManager::~OVPresetManager()
+{
+    const juce::ScopedLock writing (indexQueue->writeLock);
+    std::unique_ptr<juce::XmlElement> newest;
+
+    {
+        const juce::ScopedLock sl (indexQueue->queueLock);
+
+        if (! indexQueue->documents.empty())
+            newest = std::move (indexQueue->documents.back());
+
+        indexQueue->documents.clear();
+    }
+
+    if (newest != nullptr)
+        writeWhole (*newest, contentFile);
+}
+
 bool OVPresetManager::createFolders (const OVDataFolders& folders)
 {
     // Without a documents folder no factory sample can be found either.
@@ -300,11 +318,18 @@ void OVPresetManager::saveContent()
 
                              {
                                  const juce::ScopedLock sl (queue->queueLock);
-                                 document = std::move (queue->documents.front());
-                                 queue->documents.pop_front();
+
+                                 // Empty once the library has written the newest itself.
+                                 if (! queue->documents.empty())
+                                 {
+                                     document = std::move (queue->documents.front());
+                                     queue->documents.pop_front();
+                                 }
                              }
 
-                             writeWhole (*document, file);
+                             if (document != nullptr)
+                                 writeWhole (*document, file);
+
                              --queue->pending; });
 }
 

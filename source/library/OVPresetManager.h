@@ -90,6 +90,10 @@ public:
         reported once, and the library then stays empty. */
     OVPresetManager (OVManager& owner, const OVDataFolders& folders);
 
+    /** Writes the newest index still waiting for the pool, so that no change made just before
+        the end is lost when the manager drops the pool's queued jobs. */
+    ~OVPresetManager();
+
     /** Loads the first-run preset when this start had to create "INIT". The manager calls it once
         its tracks can resolve sample paths. */
     void loadFirstRunPreset();

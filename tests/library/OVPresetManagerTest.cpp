@@ -450,6 +450,33 @@ TEST_F (PresetLibrary, IndexWritesRunInTheOrderQueued)
     EXPECT_EQ (leftovers.size(), 1) << "no temporary file is left beside the index";
 }
 
+TEST_F (PresetLibrary, AnIndexChangeStillQueuedAtTheEndIsWritten)
+{
+    // Every pool thread waits, so the index write stays queued while the library goes.
+    juce::WaitableEvent release (true);
+    std::atomic<int> waiting { 0 };
+    const auto threads = manager.pool.getNumThreads();
+
+    for (int i = 0; i < threads; ++i)
+        manager.pool.addJob ([&]
+                             {
+                                 ++waiting;
+                                 release.wait (20000); });
+
+    ASSERT_TRUE (test::waitUntil ([&] { return waiting == threads; }));
+    on ([this]
+        {
+            presets->setFavorite ("Ulast", true);
+            presets->removeListener (&recorder);
+            presets.reset();
+        });
+    release.signal();
+    manager.pool.removeAllJobs (false, 10000);
+
+    rebuild();
+    EXPECT_EQ (ids (presets->getFavorites()), "Ulast");
+}
+
 //==============================================================================
 TEST_F (PresetLibrary, SaveAndLoadWithTheirNotifications)
 {

@@ -15,11 +15,27 @@ juce::String initId()
     return "F" + OVConstants::initPresetName;
 }
 
+bool isGenre (int value)
+{
+    return value >= 0 && value < OVConstants::genres.size();
+}
+
+// Tags from callers pass the same check as stored ones.
+OVPresetManager::Tags checkedTags (const OVPresetManager::Tags& tags)
+{
+    OVPresetManager::Tags checked {};
+
+    for (size_t i = 0; i < tags.size(); ++i)
+        checked[i] = isGenre (tags[i]) ? tags[i] : 0;
+
+    return checked;
+}
+
 // A tag outside the genre list reads as no tag.
 uint8_t readTag (const juce::XmlElement& element, int index)
 {
     const auto value = element.getStringAttribute ("t" + juce::String (index)).getIntValue();
-    return value >= 0 && value < OVConstants::genres.size() ? (uint8_t) value : 0;
+    return isGenre (value) ? (uint8_t) value : 0;
 }
 
 OVPresetManager::Tags readTags (const juce::XmlElement& element)
@@ -131,7 +147,7 @@ void OVPresetManager::postPopup (OVPopupType type, const juce::String& text) con
 //==============================================================================
 bool OVPresetManager::isValidName (const juce::String& name)
 {
-    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\") && ! name.containsChar (0);
+    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\");
 }
 
 juce::File OVPresetManager::getPresetFile (const juce::String& presetId) const
@@ -352,8 +368,9 @@ void OVPresetManager::setPreviewedPresetId (const juce::String& presetId)
     previewPlaying.store (presetId.isNotEmpty(), std::memory_order_relaxed);
 }
 
-bool OVPresetManager::savePreset (const juce::String& presetId, const Tags& tags)
+bool OVPresetManager::savePreset (const juce::String& presetId, const Tags& requestedTags)
 {
+    const auto tags = checkedTags (requestedTags);
     const auto file = getPresetFile (presetId);
 
     if (file == juce::File())
@@ -491,8 +508,9 @@ bool OVPresetManager::presetHasTag (const juce::String& presetId, uint8_t tag) c
     return std::find (tags.begin(), tags.end(), tag) != tags.end();
 }
 
-bool OVPresetManager::setTagsForPreset (const juce::String& presetId, const Tags& tags)
+bool OVPresetManager::setTagsForPreset (const juce::String& presetId, const Tags& requestedTags)
 {
+    const auto tags = checkedTags (requestedTags);
     const auto element = readPreset (presetId);
 
     if (element == nullptr)

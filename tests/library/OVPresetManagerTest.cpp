@@ -495,12 +495,16 @@ TEST_F (PresetLibrary, SaveAndLoadWithTheirNotifications)
     EXPECT_EQ (file->getStringAttribute ("t1"), "68");
     EXPECT_EQ (file->getChildByName ("State"), nullptr) << "presets leave out the view";
 
+    EXPECT_TRUE (save ("Utwo", { 200, 5, 69 }));
+    EXPECT_EQ (presets->getLoadedPresetTags(), (Tags { 0, 5, 0 })) << "tags outside the genre list are no tags";
+    EXPECT_EQ (OVStateXml::parseOuterElement (presets->getPresetFile ("Utwo"))->getStringAttribute ("t0"), "0");
+
     EXPECT_FALSE (save ("UFactory")) << "a factory name is not free for other presets";
     EXPECT_FALSE (presets->getPresetFile ("UFactory").exists());
     EXPECT_TRUE (save ("FFactory")) << "factory ids may be saved";
     EXPECT_TRUE (save ("Ipk/song")) << "an imported preset is written inside its pack's folder";
     EXPECT_TRUE (presets->getPresetFile ("Ipk/song").existsAsFile());
-    EXPECT_EQ (presets->getUserPresets().size(), 1u);
+    EXPECT_EQ (presets->getUserPresets().size(), 2u);
     recorder.take();
 
     mark (60);

@@ -54,8 +54,7 @@ public:
     struct PresetInfo
     {
         juce::String presetId;
-        std::array<ovk::File, 6> samples { ovk::File (juce::File()), ovk::File (juce::File()), ovk::File (juce::File()),
-                                           ovk::File (juce::File()), ovk::File (juce::File()), ovk::File (juce::File()) };
+        std::array<ovk::File, 6> samples { ovk::File (juce::File()), ovk::File (juce::File()), ovk::File (juce::File()), ovk::File (juce::File()), ovk::File (juce::File()), ovk::File (juce::File()) };
         Tags tags {};
     };
 

@@ -30,14 +30,15 @@ void updateView (OVScaleState& s) noexcept
 
 OVManager::OVManager (OVProcessor& owner, OVPlayhead& playheadToUse)
     : popupController (std::make_unique<OVPopupController>())
+    , processor (owner)
+    , playhead (playheadToUse)
     , sequencer (playheadToUse, pool, popupController.get())
     , dice (sequencer.getDice())
     , sampleManager (*this)
     , actionManager (owner, playheadToUse, sequencer)
     , performanceManager (owner.getCallbackLock(), playheadToUse, sequencer, actionManager)
     , midiManager (owner.getCallbackLock(), performanceManager.getKeyboardState(), owner.isStandalone())
-    , processor (owner)
-    , playhead (playheadToUse)
+    , presetManager (*this, getDataFolders())
     , defaultsFile (OVDefaultsFile::getDefaultLocation())
     , parameterDispatch (*this, playheadToUse, performanceManager, midiManager.getMapping())
 {
@@ -51,6 +52,9 @@ OVManager::OVManager (OVProcessor& owner, OVPlayhead& playheadToUse)
 
     if (const auto stored = defaultsFile.readMidiSettings())
         midiManager.loadSettingsFromXml (stored.get());
+
+    // Last, once the tracks resolve sample paths.
+    presetManager.loadFirstRunPreset();
 }
 
 OVManager::~OVManager()
@@ -242,6 +246,7 @@ void OVManager::saveState (juce::XmlElement& root, bool isPreset) const
         view->setAttribute ("scale", scaleState.zoom);
         view->setAttribute ("scale-sb", scaleState.startBar);
         view->setAttribute ("snap-range", snapRangeToGrid ? 1 : 0);
+        view->setAttribute ("preset", presetManager.getLoadedPresetId());
         view->setAttribute ("export-root-note", (int) exportManager.getRootNote());
         midiManager.saveSettingsToXml (view->createNewChildElement ("Midi"));
     }
@@ -259,7 +264,7 @@ void OVManager::saveState (juce::XmlElement& root, bool isPreset) const
     actionManager.saveSnapshotsToXml (root.createNewChildElement ("Snapshots"));
 }
 
-void OVManager::loadViewState (const juce::XmlElement& element)
+void OVManager::loadViewState (const juce::XmlElement& element, const juce::String& programVersion)
 {
     setEditorHeight (storedInt (element, "editor-h", 1, 100000, 800), true);
     setActiveUnit ((OVUnitType) storedInt (element, "active-unit", -1, 4, -1));
@@ -268,6 +273,14 @@ void OVManager::loadViewState (const juce::XmlElement& element)
     setSnapRangeToGrid (element.getBoolAttribute ("snap-range", true), true);
     exportManager.setRootNote ((unsigned char) storedInt (element, "export-root-note", 0, 127, 60));
 
+    // Versions before 1.1.2 stored factory presets under a user id.
+    auto presetId = element.getStringAttribute ("preset");
+    const auto factoryId = "F" + presetId.substring (1);
+
+    if (programVersion.compare ("1.1.2") < 0 && presetId.startsWithChar ('U') && presetManager.getFactoryPresets().count (factoryId) > 0)
+        presetId = factoryId;
+
+    presetManager.setLoadedPreset (presetId);
     midiManager.loadSettingsFromXml (element.getChildByName ("Midi"));
 }
 
@@ -304,7 +317,7 @@ void OVManager::loadState (const juce::XmlElement& root, bool isPreset)
         actionManager.reset();
 
         if (auto* view = root.getChildByName ("State"))
-            loadViewState (*view);
+            loadViewState (*view, root.getStringAttribute ("pv", DRIFTWAVE_VERSION_STRING));
     }
 
     if (playhead.playing)

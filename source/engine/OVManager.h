@@ -6,6 +6,7 @@
 #include "OVMidiManager.h"
 #include "OVParameterDispatch.h"
 #include "OVPerformanceManager.h"
+#include "OVPresetManager.h"
 #include "OVSampleManager.h"
 #include "OVSequencer.h"
 #include "ovk/SamplePlayer.h"
@@ -96,9 +97,16 @@ public:
     void addListener (Listener* l) { listeners.add (l); }
     void removeListener (Listener* l) { listeners.remove (l); }
 
-    // The model; panels and the other managers use these directly.
+    // The model; panels and the other managers use these directly. The owner and its playhead
+    // come before them, since the preset library already saves and loads states while it is built.
     ovk::ThreadPool pool;
     const std::unique_ptr<OVPopupController> popupController;
+
+private:
+    OVProcessor& processor;
+    OVPlayhead& playhead;
+
+public:
     OVSequencer sequencer;
     OVDice& dice;
     OVSampleManager sampleManager;
@@ -106,15 +114,14 @@ public:
     OVPerformanceManager performanceManager;
     OVMidiManager midiManager;
     OVExportManager exportManager { *this };
+    OVPresetManager presetManager;
     ovk::SamplePlayer samplePlayer { 0.708f };
 
 private:
     void loadPlayheadState (const juce::XmlElement& element, bool isPreset);
-    void loadViewState (const juce::XmlElement& element);
+    void loadViewState (const juce::XmlElement& element, const juce::String& programVersion);
     juce::String storedSamplePath (const OVTrack& track) const;
 
-    OVProcessor& processor;
-    OVPlayhead& playhead;
     OVUnitType activeUnit = OVUnitType::Sequencer;
     unsigned char activeTrack = 0;
     OVScaleState scaleState;

@@ -339,3 +339,52 @@ TEST_F (Manager, TheMidiSettingsOutliveTheInstanceInTheDefaultsFile)
     EXPECT_EQ (saved->getChildByName ("State")->getChildByName ("Midi")->getIntAttribute ("mc"), 11);
     EXPECT_EQ (next->getManager().midiManager.getMappingChannel(), 11);
 }
+
+TEST_F (Manager, TheHostStateNamesTheLoadedPresetAndMovesOldUserIdsOfFactoryPresetsToTheFactory)
+{
+    // The shared test home's library, with names no other test uses.
+    const auto name = "Seam " + juce::Uuid().toString();
+    const auto factoryFile = manager.presetManager.getFactoryFolder().getChildFile (name + ".ovp");
+    const auto userFile = manager.presetManager.getUserFolder().getChildFile (name + ".ovp");
+    bool saved = false;
+    test::runOnMessageThread ([&] { saved = manager.presetManager.savePreset ("U" + name, {}); });
+    ASSERT_TRUE (saved);
+    ASSERT_TRUE (userFile.copyFileTo (factoryFile));
+
+    const auto root = juce::parseXML (save (*processor));
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getChildByName ("State")->getStringAttribute ("preset"), "U" + name);
+
+    // The factory set is read when a library is built.
+    test::MessageThreadOwned<OVProcessor> other;
+    auto& presets = other->getManager().presetManager;
+
+    const std::pair<const char*, juce::String> cases[] = {
+        { "1.2.0", "U" + name },
+        { "1.1.2", "U" + name },
+        { "1.1.1", "F" + name },
+        { nullptr, "U" + name },
+    };
+
+    for (const auto& [version, expected] : cases)
+    {
+        test::runOnMessageThread ([&] { presets.setLoadedPreset ("FINIT"); });
+        auto state = std::make_unique<juce::XmlElement> (*root);
+
+        if (version != nullptr)
+            state->setAttribute ("pv", version);
+        else
+            state->removeAttribute ("pv");
+
+        load (*other, *state);
+        EXPECT_EQ (presets.getLoadedPresetId(), expected) << (version != nullptr ? version : "no version");
+    }
+
+    auto state = std::make_unique<juce::XmlElement> (*root);
+    state->getChildByName ("State")->setAttribute ("preset", "Unot there " + name);
+    load (*other, *state);
+    EXPECT_EQ (presets.getLoadedPresetId(), "U" + name) << "a state naming no preset file leaves the loaded one";
+
+    factoryFile.deleteFile();
+    userFile.deleteFile();
+}

@@ -24,11 +24,11 @@ void OVDynamicStepper::showCounter (bool show, const juce::String& text)
 {
     counterShown = show;
 
+    // Kept while the label waits for a release, so that it then shows the latest text.
+    counterLabel->setText (text, juce::dontSendNotification);
+
     if (show && ! isMouseButtonDown())
-    {
-        counterLabel->setText (text, juce::dontSendNotification);
         fadeIn (counterLabel.get());
-    }
     else
     {
         counterLabel->setVisible (false);

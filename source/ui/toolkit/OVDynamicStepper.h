@@ -11,7 +11,7 @@ public:
     ~OVDynamicStepper() override;
 
     /** Shows text over the number, unless the mouse is held on the stepper: then the counter
-        waits for the release. */
+        waits for the release and shows the text given last. */
     void showCounter (bool show, const juce::String& text);
 
     /** Fades component in over 150 ms unless it already shows at full opacity. */

@@ -33,7 +33,13 @@ OVSearchBox::OVSearchBox()
     textEditor->setInputFilter (new OVFileNameFilter (" -_()"), true);
     textEditor->onTextChange = [this]
     {
+        // The editor also reports input that its filter emptied, which changed nothing.
         const auto text = textEditor->getText();
+
+        if (text == reportedText)
+            return;
+
+        reportedText = text;
         clearButton->setVisible (text.isNotEmpty());
         repaint();
 

@@ -12,7 +12,7 @@ public:
     OVSearchBox();
     ~OVSearchBox() override;
 
-    /** Called with the whole text after every change; must be set. */
+    /** Called with the whole text after every change, and only then. */
     std::function<void (const juce::String&)> onSearchChange;
 
     void paint (juce::Graphics& g) override;
@@ -29,6 +29,7 @@ private:
 
     std::unique_ptr<juce::TextEditor> textEditor;
     std::unique_ptr<OVDrawableButton> clearButton;
+    juce::String reportedText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OVSearchBox)
 };

@@ -1,6 +1,15 @@
 #include "StackBlur.h"
 
+#include <type_traits>
 #include <vector>
+
+// The inner loops run over whole lines of bytes and vectorise; where the processor has AVX2
+// they take it, chosen once when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__)
+    #define OVK_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
+#else
+    #define OVK_WIDE_VECTORS
+#endif
 
 namespace ovk
 {
@@ -24,73 +33,84 @@ struct Divider
     uint32_t shift = 0;
 };
 
-template <typename Product>
-inline uint8_t divided (uint32_t sum, const Divider& d) noexcept
+// Sums are held in 16 bits while 255 x (radius + 1)^2 fits, which doubles the lanes per
+// instruction; the product with the multiplier then fits 32 bits.
+template <typename Sum>
+using ProductOf = std::conditional_t<std::is_same_v<Sum, uint16_t>, uint32_t, uint64_t>;
+
+// Bytes alias everything: without the restrict promises every store would reload the sums.
+template <typename Sum>
+OVK_WIDE_VECTORS void addWeighted (Sum* __restrict sum, const uint8_t* __restrict in, size_t count, Sum weight) noexcept
 {
-    return (uint8_t) (((Product) sum * (Product) d.multiplier) >> d.shift);
+    for (size_t i = 0; i < count; ++i)
+        sum[i] = (Sum) (sum[i] + weight * in[i]);
 }
 
-// Both passes keep three running sums per channel: the weighted sum around the centre, the plain
-// sum of the radius + 1 pixels ahead of it and that of the radius + 1 up to it. Stepping on adds
-// the pixel that enters ahead and drops the one that leaves behind.
-
-template <typename Product>
-void blurRows (juce::Image::BitmapData& data, int radius, const Divider& d)
+template <typename Sum>
+OVK_WIDE_VECTORS void divideInto (uint8_t* __restrict out, const Sum* __restrict sum, size_t count, uint32_t multiplier, uint32_t shift) noexcept
 {
-    const auto width = data.width;
-    const auto height = data.height;
-    const auto channels = data.pixelStride;
-    std::vector<uint8_t> line ((size_t) (width + 2 * radius + 3) * (size_t) channels);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = (uint8_t) (((ProductOf<Sum>) sum[i] * multiplier) >> shift);
+}
 
-    for (int y = 0; y < height; ++y)
+/** One row step of the running sums: the weighted sum around the centre, the plain sum of the
+    radius + 1 pixels ahead of it and that of the radius + 1 up to it. Stepping on adds the
+    pixel that enters ahead and drops the one that leaves behind. */
+template <typename Sum>
+OVK_WIDE_VECTORS void stepRow (uint8_t* __restrict out, Sum* __restrict sum, Sum* __restrict ahead, Sum* __restrict behind,
+                               const uint8_t* __restrict next, const uint8_t* __restrict entering, const uint8_t* __restrict leaving,
+                               size_t count, uint32_t multiplier, uint32_t shift) noexcept
+{
+    for (size_t i = 0; i < count; ++i)
     {
-        auto* row = data.getLinePointer (y);
-
-        // The row with copies of its edge pixels on each side, as far as the sums reach.
-        for (int x = -radius - 1; x < width + radius + 2; ++x)
-        {
-            const auto* source = row + juce::jlimit (0, width - 1, x) * channels;
-            std::copy (source, source + channels, line.data() + (size_t) (x + radius + 1) * (size_t) channels);
-        }
-
-        for (int c = 0; c < channels; ++c)
-        {
-            const auto* in = line.data() + (size_t) (radius + 1) * (size_t) channels + (size_t) c;
-            uint32_t sum = 0, ahead = 0, behind = 0;
-
-            for (int k = -radius; k <= radius; ++k)
-                sum += (uint32_t) (radius + 1 - std::abs (k)) * in[k * channels];
-
-            for (int k = 1; k <= radius + 1; ++k)
-                ahead += in[k * channels];
-
-            for (int k = -radius; k <= 0; ++k)
-                behind += in[k * channels];
-
-            auto* out = row + c;
-
-            for (int x = 0; x < width; ++x)
-            {
-                out[x * channels] = divided<Product> (sum, d);
-                sum += ahead - behind;
-                const auto* p = in + x * channels;
-                ahead += (uint32_t) p[(radius + 2) * channels] - p[channels];
-                behind += (uint32_t) p[channels] - p[-radius * channels];
-            }
-        }
+        out[i] = (uint8_t) (((ProductOf<Sum>) sum[i] * multiplier) >> shift);
+        sum[i] = (Sum) (sum[i] + ahead[i] - behind[i]);
+        ahead[i] = (Sum) (ahead[i] + entering[i] - next[i]);
+        behind[i] = (Sum) (behind[i] + next[i] - leaving[i]);
     }
 }
 
-// The columns side by side, row after row, so that memory is read in order; `original` keeps the
-// last radius + 1 input rows, which the output overwrites.
-template <typename Product>
+/** Each row on its own: the row with copies of its edge pixels on both sides, weighted tap by
+    tap over the whole row, so that every tap is one vector loop. */
+template <typename Sum>
+void blurRows (juce::Image::BitmapData& data, int radius, const Divider& d)
+{
+    const auto channels = (size_t) data.pixelStride;
+    const auto width = (size_t) data.width;
+    const auto bytes = width * channels;
+    const auto edge = (size_t) radius * channels;
+    std::vector<uint8_t> line (bytes + 2 * edge);
+    std::vector<Sum> sum (bytes);
+
+    for (int y = 0; y < data.height; ++y)
+    {
+        auto* row = data.getLinePointer (y);
+
+        for (size_t x = 0; x < (size_t) radius; ++x)
+        {
+            std::copy (row, row + channels, line.begin() + (std::ptrdiff_t) (x * channels));
+            std::copy (row + bytes - channels, row + bytes, line.begin() + (std::ptrdiff_t) (edge + bytes + x * channels));
+        }
+
+        std::copy (row, row + bytes, line.begin() + (std::ptrdiff_t) edge);
+        std::fill (sum.begin(), sum.end(), (Sum) 0);
+
+        for (int k = -radius; k <= radius; ++k)
+            addWeighted<Sum> (sum.data(), line.data() + (std::ptrdiff_t) (k + radius) * (std::ptrdiff_t) channels, bytes, (Sum) (radius + 1 - std::abs (k)));
+
+        divideInto<Sum> (row, sum.data(), bytes, d.multiplier, d.shift);
+    }
+}
+
+/** The columns side by side, row after row, so that memory is read in order; `original` keeps
+    the last radius + 1 input rows, which the output overwrites. */
+template <typename Sum>
 void blurColumns (juce::Image::BitmapData& data, int radius, const Divider& d)
 {
-    const auto width = data.width;
     const auto height = data.height;
-    const auto bytes = (size_t) width * (size_t) data.pixelStride;
+    const auto bytes = (size_t) data.width * (size_t) data.pixelStride;
     const auto keep = (size_t) radius + 1;
-    std::vector<uint32_t> sum (bytes, 0), ahead (bytes, 0), behind (bytes, 0);
+    std::vector<Sum> sum (bytes, 0), ahead (bytes, 0), behind (bytes, 0);
     std::vector<uint8_t> original (keep * bytes);
 
     const auto rowAt = [&] (int y)
@@ -99,45 +119,29 @@ void blurColumns (juce::Image::BitmapData& data, int radius, const Divider& d)
     for (int k = -radius; k <= radius + 1; ++k)
     {
         const auto* r = rowAt (k);
-        const auto weight = (uint32_t) (radius + 1 - std::abs (k));
 
-        for (size_t i = 0; i < bytes; ++i)
-        {
-            if (k <= radius)
-                sum[i] += weight * r[i];
+        if (k <= radius)
+            addWeighted<Sum> (sum.data(), r, bytes, (Sum) (radius + 1 - std::abs (k)));
 
-            if (k >= 1)
-                ahead[i] += r[i];
-            else
-                behind[i] += r[i];
-        }
+        addWeighted<Sum> (k >= 1 ? ahead.data() : behind.data(), r, bytes, (Sum) 1);
     }
 
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height - 1; ++y)
     {
         auto* out = data.getLinePointer (y);
-        auto* saved = original.data() + (size_t) y % keep * bytes;
-        std::copy (out, out + bytes, saved);
-
-        const auto* next = rowAt (y + 1);
-        const auto* entering = rowAt (y + radius + 2);
+        std::copy (out, out + bytes, original.begin() + (std::ptrdiff_t) ((size_t) y % keep * bytes));
         const auto* leaving = original.data() + (size_t) juce::jmax (0, y - radius) % keep * bytes;
-
-        for (size_t i = 0; i < bytes; ++i)
-        {
-            out[i] = divided<Product> (sum[i], d);
-            sum[i] += ahead[i] - behind[i];
-            ahead[i] += (uint32_t) entering[i] - next[i];
-            behind[i] += (uint32_t) next[i] - leaving[i];
-        }
+        stepRow<Sum> (out, sum.data(), ahead.data(), behind.data(), rowAt (y + 1), rowAt (y + radius + 2), leaving, bytes, d.multiplier, d.shift);
     }
+
+    divideInto<Sum> (data.getLinePointer (height - 1), sum.data(), bytes, d.multiplier, d.shift);
 }
 
-template <typename Product>
+template <typename Sum>
 void blur (juce::Image::BitmapData& data, int radius, const Divider& d)
 {
-    blurRows<Product> (data, radius, d);
-    blurColumns<Product> (data, radius, d);
+    blurRows<Sum> (data, radius, d);
+    blurColumns<Sum> (data, radius, d);
 }
 } // namespace
 
@@ -150,12 +154,9 @@ void stackBlur (juce::Image& image, int radius)
     const Divider d (radius);
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
 
-    // The largest weighted sum is 255 x (radius + 1)^2; small radii keep the product in 32 bits.
-    const auto largest = (uint64_t) 255 * (uint64_t) (radius + 1) * (uint64_t) (radius + 1) * d.multiplier;
-
-    if (largest <= 0xFFFFFFFFull)
-        blur<uint32_t> (data, radius, d);
+    if (255 * (radius + 1) * (radius + 1) <= 0xFFFF)
+        blur<uint16_t> (data, radius, d);
     else
-        blur<uint64_t> (data, radius, d);
+        blur<uint32_t> (data, radius, d);
 }
 } // namespace ovk

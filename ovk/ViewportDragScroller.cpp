@@ -4,8 +4,8 @@ namespace ovk
 {
 namespace
 {
-// Less movement than this stays a click on the row.
-constexpr int dragThreshold = 8;
+    // Less movement than this stays a click on the row.
+    constexpr int dragThreshold = 8;
 } // namespace
 
 ViewportDragScroller::ViewportDragScroller (juce::Viewport& v)

@@ -7,9 +7,9 @@ namespace test
 namespace
 {
 
-// Further apart than the double-click time, so that separate clicks stay single clicks.
-constexpr int gapBetweenClicks = 1000;
-constexpr int gapWithinGesture = 20;
+    // Further apart than the double-click time, so that separate clicks stay single clicks.
+    constexpr int gapBetweenClicks = 1000;
+    constexpr int gapWithinGesture = 20;
 } // namespace
 
 DesktopInput::DesktopInput (juce::Component& w)

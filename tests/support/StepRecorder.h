@@ -26,7 +26,11 @@ struct StepRecorder
         };
     }
 
-    void reset() { opened = closed = 0; open = false; }
+    void reset()
+    {
+        opened = closed = 0;
+        open = false;
+    }
 
     OVActionSteps steps;
     int opened = 0, closed = 0;

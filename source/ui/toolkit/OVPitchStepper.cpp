@@ -72,6 +72,5 @@ void OVPitchStepper::paint (juce::Graphics& g)
     }
 
     g.setColour (isEnabled() ? OVColours::activeText : OVColours::disabledText);
-    g.drawText (getTextForValue (value), juce::Rectangle<float> (labelWidth + W * 2.0f / 100.0f, 0.0f, juce::jmax (0.0f, W - labelWidth - iconWidth), H),
-                juce::Justification::centred, true);
+    g.drawText (getTextForValue (value), juce::Rectangle<float> (labelWidth + W * 2.0f / 100.0f, 0.0f, juce::jmax (0.0f, W - labelWidth - iconWidth), H), juce::Justification::centred, true);
 }

@@ -48,8 +48,7 @@ void OVStepper::ClickWatcher::mouseDown (const juce::MouseEvent& e)
         stepper.applyTextEntry();
 }
 
-OVStepper::OVStepper (OVActionSteps& actionSteps, const juce::Range<int>& allowed, bool isHorizontal, bool withTextEditor,
-                      bool withArrowButtons, bool isUndoable, int maxTextLength, const juce::String& allowedCharacters)
+OVStepper::OVStepper (OVActionSteps& actionSteps, const juce::Range<int>& allowed, bool isHorizontal, bool withTextEditor, bool withArrowButtons, bool isUndoable, int maxTextLength, const juce::String& allowedCharacters)
     : range (allowed)
     , value (allowed.getStart())
     , actions (actionSteps)
@@ -217,8 +216,7 @@ void OVStepper::paint (juce::Graphics& g)
         const auto iy = H * boxInsetY / 100.0f;
         const auto radius = H * cornerSize / 100.0f;
         juce::Path box;
-        box.addRoundedRectangle (ix, iy, juce::jmax (0.0f, W - 2.0f * ix), juce::jmax (0.0f, H - 2.0f * iy), radius, radius,
-                                 roundTopLeft, roundTopRight, roundBottomLeft, roundBottomRight);
+        box.addRoundedRectangle (ix, iy, juce::jmax (0.0f, W - 2.0f * ix), juce::jmax (0.0f, H - 2.0f * iy), radius, radius, roundTopLeft, roundTopRight, roundBottomLeft, roundBottomRight);
         g.setColour (boxColour);
         g.fillPath (box);
     }
@@ -234,8 +232,7 @@ void OVStepper::paint (juce::Graphics& g)
     {
         const auto inset = H * 31.0f / 100.0f;
         const auto s = juce::jmin (W * 33.0f / 100.0f, (float) textArea.getWidth());
-        const juce::Rectangle<float> iconArea ((float) textArea.getRight() - s + inset, inset,
-                                               juce::jmax (0.0f, s - 2.0f * inset), juce::jmax (0.0f, H - 2.0f * inset));
+        const juce::Rectangle<float> iconArea ((float) textArea.getRight() - s + inset, inset, juce::jmax (0.0f, s - 2.0f * inset), juce::jmax (0.0f, H - 2.0f * inset));
 
         if (auto* icon = getIcon ("pointer_updown"))
             icon->drawWithin (g, iconArea, juce::RectanglePlacement::centred, 1.0f);

@@ -12,8 +12,7 @@
 class OVStepper : public juce::Component
 {
 public:
-    OVStepper (OVActionSteps& actionSteps, const juce::Range<int>& range, bool horizontal, bool withTextEditor,
-               bool withArrowButtons, bool undoable, int maxTextLength, const juce::String& allowedCharacters);
+    OVStepper (OVActionSteps& actionSteps, const juce::Range<int>& range, bool horizontal, bool withTextEditor, bool withArrowButtons, bool undoable, int maxTextLength, const juce::String& allowedCharacters);
     ~OVStepper() override;
 
     /** Called after every change the user makes, with the new value. */

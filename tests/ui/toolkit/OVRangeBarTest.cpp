@@ -1,5 +1,5 @@
-#include "OVProcessor.h"
 #include "OVRangeBar.h"
+#include "OVProcessor.h"
 
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"

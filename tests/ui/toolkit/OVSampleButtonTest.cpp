@@ -1,7 +1,7 @@
+#include "OVSampleButton.h"
 #include "OVDefaultLAF.h"
 #include "OVPitchStepper.h"
 #include "OVProcessor.h"
-#include "OVSampleButton.h"
 
 #include "support/AudioFixtures.h"
 #include "support/DesktopInput.h"

@@ -1,6 +1,6 @@
+#include "OVSearchBox.h"
 #include "OVDefaultLAF.h"
 #include "OVFileNameFilter.h"
-#include "OVSearchBox.h"
 
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"

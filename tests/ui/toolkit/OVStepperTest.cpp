@@ -1,6 +1,6 @@
+#include "OVStepper.h"
 #include "OVDefaultLAF.h"
 #include "OVDynamicStepper.h"
-#include "OVStepper.h"
 
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"

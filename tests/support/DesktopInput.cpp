@@ -6,7 +6,6 @@ namespace test
 {
 namespace
 {
-
     // Further apart than the double-click time, so that separate clicks stay single clicks.
     constexpr int gapBetweenClicks = 1000;
     constexpr int gapWithinGesture = 20;

@@ -139,7 +139,8 @@ void OVRangeBar::mouseExit (const juce::MouseEvent&)
 
 void OVRangeBar::mouseDown (const juce::MouseEvent& e)
 {
-    zone = getZoneAt (e.position.x);
+    // JUCE hands mouse events to disabled components too.
+    zone = isEnabled() ? getZoneAt (e.position.x) : none;
 
     if (zone == outside)
     {
@@ -204,6 +205,9 @@ void OVRangeBar::mouseUp (const juce::MouseEvent&)
 
 void OVRangeBar::mouseDoubleClick (const juce::MouseEvent&)
 {
+    if (! isEnabled())
+        return;
+
     setRange (0.0, 1.0);
     actions.endAction();
 

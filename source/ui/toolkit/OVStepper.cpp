@@ -269,7 +269,8 @@ void OVStepper::paintRibbon (juce::Graphics& g, juce::Rectangle<int> area) const
 
 void OVStepper::mouseDown (const juce::MouseEvent& e)
 {
-    if (isEditing() || ! getMiddleArea().contains (e.getPosition()))
+    // JUCE hands mouse events to disabled components too.
+    if (! isEnabled() || isEditing() || ! getMiddleArea().contains (e.getPosition()))
         return;
 
     dragStartValue = value;
@@ -321,7 +322,7 @@ void OVStepper::mouseUp (const juce::MouseEvent&)
 
 void OVStepper::mouseDoubleClick (const juce::MouseEvent&)
 {
-    if (textEditor == nullptr || textEditor->isVisible())
+    if (! isEnabled() || textEditor == nullptr || textEditor->isVisible())
         return;
 
     textEditor->setText (getTextForValue (value), false);

@@ -142,6 +142,19 @@ TEST_F (RangeBarTest, DegenerateSizesAndRangesPaintAndReact)
     input.doubleClick (window->bar, at (0.2));
     EXPECT_EQ (modelRange(), juce::Range<double> (0.0, 1.0));
 
+    // A disabled bar edits nothing.
+    test::runOnMessageThread ([&]
+                              {
+        window->bar.setEnabled (false);
+        window->recorder.reset(); });
+    input.drag (window->bar, at (0.002), at (0.5));
+    input.doubleClick (window->bar, at (0.2));
+    EXPECT_EQ (modelRange(), juce::Range<double> (0.0, 1.0));
+    test::runOnMessageThread ([&]
+                              {
+        EXPECT_EQ (window->recorder.opened, 0);
+        window->bar.setEnabled (true); });
+
     test::runOnMessageThread ([&]
                               {
         auto& bar = window->bar;

@@ -289,6 +289,19 @@ TEST_F (StepperTest, DegenerateSizesAndRangesPaintAndIgnoreGestures)
     test::runOnMessageThread ([&]
                               { EXPECT_EQ (s.value, 4); });
     EXPECT_TRUE (reportsOf (s).empty());
+
+    // A disabled stepper takes no gesture at all.
+    auto& plain = window->plain;
+    test::runOnMessageThread ([&]
+                              { plain.setEnabled (false); });
+    reset (plain, 3);
+    input.drag (plain, centre (plain), centre (plain) + juce::Point<float> (60.0f, 0.0f));
+    input.doubleClick (plain, centre (plain));
+    input.type ("9");
+    input.key (juce::KeyPress (juce::KeyPress::returnKey));
+    test::runOnMessageThread ([&]
+                              { EXPECT_EQ (plain.value, 3); });
+    EXPECT_TRUE (reportsOf (plain).empty());
 }
 
 TEST_F (StepperTest, TheCounterWaitsForTheMouseAndFadesInAfterTheRelease)

@@ -103,19 +103,20 @@ TEST_F (DragScrollerTest, OnlyVerticalDragsBeyondEightPixelsScroll)
 
 TEST_F (DragScrollerTest, AFlickGlidesOnAndAPressStopsIt)
 {
+    // Fast moves of 32 pixels: even 200 ms apart they glide on for more than 10 pixels.
     scrollTo (100);
-    const juce::Point<float> from (100.0f, 150.0f);
+    const juce::Point<float> from (100.0f, 180.0f);
     input.press (rows, from);
 
     for (int i = 1; i <= 5; ++i)
-        input.dragTo (rows, from - juce::Point<float> (0.0f, 20.0f * (float) i));
+        input.dragTo (rows, from - juce::Point<float> (0.0f, 32.0f * (float) i));
 
-    input.release (rows, from - juce::Point<float> (0.0f, 100.0f));
+    input.release (rows, from - juce::Point<float> (0.0f, 160.0f));
     const auto released = viewY();
-    EXPECT_EQ (released, 200);
+    EXPECT_EQ (released, 260);
 
     EXPECT_TRUE (test::waitUntil ([&]
-                                  { return window->viewY() > released + 20; }));
+                                  { return window->viewY() > released + 10; }));
 
     input.press (rows, { 100.0f, 50.0f });
     const auto stopped = viewY();

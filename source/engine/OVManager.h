@@ -68,7 +68,6 @@ public:
     const OVScaleState& getScaleState() const noexcept { return scaleState; }
     bool getSnapRangeToGrid() const noexcept { return snapRangeToGrid; }
     int getEditorHeight() const noexcept { return editorHeight; }
-    OVPlayhead& getPlayhead() noexcept { return playhead; }
 
     /** A momentary roll keeps the pattern and the slices for endMomentaryDice. */
     void rollDice (bool momentary);

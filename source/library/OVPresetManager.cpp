@@ -673,7 +673,8 @@ bool OVPresetManager::addPack (std::unique_ptr<Pack> pack)
     if (pack == nullptr || ! isValidName (pack->name))
         return false;
 
-    if (std::any_of (packs.begin(), packs.end(), [&] (const auto& p) { return p->name == pack->name; }))
+    if (std::any_of (packs.begin(), packs.end(), [&] (const auto& p)
+                     { return p->name == pack->name; }))
         return false;
 
     if (! isValidName (pack->sampleFolder))
@@ -692,7 +693,8 @@ bool OVPresetManager::renamePack (const juce::String& newName)
     if (pack == nullptr || ! isValidName (newName))
         return false;
 
-    if (std::any_of (packs.begin(), packs.end(), [&] (const auto& p) { return p->name == newName; }))
+    if (std::any_of (packs.begin(), packs.end(), [&] (const auto& p)
+                     { return p->name == newName; }))
         return false;
 
     pack->name = newName;
@@ -864,7 +866,7 @@ void OVPresetManager::takePackImage (int16_t packIndex, PackImage* target, uint3
 {
     // A pack's pair is still the target only while no pack has been destroyed since the job began.
     const auto isPacksPair = packIndex >= 0 && generation == packsGeneration && (size_t) packIndex < packs.size()
-                          && target == &packs[(size_t) packIndex]->image;
+                             && target == &packs[(size_t) packIndex]->image;
 
     if (! isPacksPair && target != &newPackImage)
         return;
@@ -917,7 +919,8 @@ private:
         // Unique, so that exports running at once never share it.
         const auto descriptionFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
                                          .getChildFile ("_ovmd_" + juce::Uuid().toString() + "_pack");
-        const juce::ScopeGuard removeDescription { [&] { descriptionFile.deleteFile(); } };
+        const juce::ScopeGuard removeDescription { [&]
+                                                   { descriptionFile.deleteFile(); } };
 
         if (! descriptionFile.create())
             return false;

@@ -172,8 +172,7 @@ juce::AudioBuffer<float> bass()
 {
     Canvas c (2);
     // {sixteenth, note, sixteenths held}: A minor to F, walking back to A.
-    constexpr int notes[][3] = { { 0, 33, 3 }, { 3, 33, 1 }, { 6, 33, 2 }, { 10, 36, 2 }, { 12, 40, 2 },
-                                 { 16, 29, 3 }, { 19, 29, 1 }, { 22, 29, 2 }, { 26, 31, 2 }, { 28, 28, 3 } };
+    constexpr int notes[][3] = { { 0, 33, 3 }, { 3, 33, 1 }, { 6, 33, 2 }, { 10, 36, 2 }, { 12, 40, 2 }, { 16, 29, 3 }, { 19, 29, 1 }, { 22, 29, 2 }, { 26, 31, 2 }, { 28, 28, 3 } };
 
     for (const auto& n : notes)
         tone (c, c.at16th (n[0]), n[2] * samplesPer16th / sr - 0.02, hz (n[1]), 0.6, 0.0f, 0.3);
@@ -353,26 +352,33 @@ const PresetRecipe recipes[] = {
 // speed with the multiplier 1 / n.
 OVTrackFactor factorOfBars (int bars)
 {
-    return bars == 1 ? OVTrackFactor::Two : bars == 2 ? OVTrackFactor::One : OVTrackFactor::Half;
+    return bars == 1 ? OVTrackFactor::Two : bars == 2 ? OVTrackFactor::One
+                                                      : OVTrackFactor::Half;
 }
 } // namespace
 
 const char* const OVFactoryContent::loopFolderName = "Future Beat 02";
 
-const juce::StringArray OVFactoryContent::loopNames { "Drums 110bpm", "Bass 110bpm", "Chords 110bpm",
-                                                       "Pad 110bpm", "Percussion 110bpm", "Texture 110bpm" };
+const juce::StringArray OVFactoryContent::loopNames { "Drums 110bpm", "Bass 110bpm", "Chords 110bpm", "Pad 110bpm", "Percussion 110bpm", "Texture 110bpm" };
 
 juce::AudioBuffer<float> OVFactoryContent::renderLoop (int index)
 {
     switch (index)
     {
-        case drumLoop: return drums();
-        case bassLoop: return bass();
-        case chordLoop: return chords();
-        case padLoop: return pad();
-        case percussionLoop: return percussion();
-        case textureLoop: return texture();
-        default: return {};
+        case drumLoop:
+            return drums();
+        case bassLoop:
+            return bass();
+        case chordLoop:
+            return chords();
+        case padLoop:
+            return pad();
+        case percussionLoop:
+            return percussion();
+        case textureLoop:
+            return texture();
+        default:
+            return {};
     }
 }
 

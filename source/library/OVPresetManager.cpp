@@ -16,11 +16,27 @@ juce::String initId()
     return "F" + OVConstants::initPresetName;
 }
 
+bool isGenre (int value)
+{
+    return value >= 0 && value < OVConstants::genres.size();
+}
+
+// Tags from callers pass the same check as stored ones.
+OVPresetManager::Tags checkedTags (const OVPresetManager::Tags& tags)
+{
+    OVPresetManager::Tags checked {};
+
+    for (size_t i = 0; i < tags.size(); ++i)
+        checked[i] = isGenre (tags[i]) ? tags[i] : 0;
+
+    return checked;
+}
+
 // A tag outside the genre list reads as no tag.
 uint8_t readTag (const juce::XmlElement& element, int index)
 {
     const auto value = element.getStringAttribute ("t" + juce::String (index)).getIntValue();
-    return value >= 0 && value < OVConstants::genres.size() ? (uint8_t) value : 0;
+    return isGenre (value) ? (uint8_t) value : 0;
 }
 
 OVPresetManager::Tags readTags (const juce::XmlElement& element)
@@ -60,6 +76,24 @@ OVPresetManager::OVPresetManager (OVManager& owner, const OVDataFolders& folders
     loadContent();
     ensureInitPreset();
     scanFactoryPresets();
+}
+
+OVPresetManager::~OVPresetManager()
+{
+    const juce::ScopedLock writing (indexQueue->writeLock);
+    std::unique_ptr<juce::XmlElement> newest;
+
+    {
+        const juce::ScopedLock sl (indexQueue->queueLock);
+
+        if (! indexQueue->documents.empty())
+            newest = std::move (indexQueue->documents.back());
+
+        indexQueue->documents.clear();
+    }
+
+    if (newest != nullptr)
+        writeWhole (*newest, contentFile);
 }
 
 bool OVPresetManager::createFolders (const OVDataFolders& folders)
@@ -114,7 +148,7 @@ void OVPresetManager::postPopup (OVPopupType type, const juce::String& text) con
 //==============================================================================
 bool OVPresetManager::isValidName (const juce::String& name)
 {
-    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\") && ! name.containsChar (0);
+    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\");
 }
 
 juce::File OVPresetManager::getPresetFile (const juce::String& presetId) const
@@ -302,11 +336,18 @@ void OVPresetManager::saveContent()
 
                              {
                                  const juce::ScopedLock sl (queue->queueLock);
-                                 document = std::move (queue->documents.front());
-                                 queue->documents.pop_front();
+
+                                 // Empty once the library has written the newest itself.
+                                 if (! queue->documents.empty())
+                                 {
+                                     document = std::move (queue->documents.front());
+                                     queue->documents.pop_front();
+                                 }
                              }
 
-                             writeWhole (*document, file);
+                             if (document != nullptr)
+                                 writeWhole (*document, file);
+
                              --queue->pending; });
 }
 
@@ -329,8 +370,9 @@ void OVPresetManager::setPreviewedPresetId (const juce::String& presetId)
     previewPlaying.store (presetId.isNotEmpty(), std::memory_order_relaxed);
 }
 
-bool OVPresetManager::savePreset (const juce::String& presetId, const Tags& tags)
+bool OVPresetManager::savePreset (const juce::String& presetId, const Tags& requestedTags)
 {
+    const auto tags = checkedTags (requestedTags);
     const auto file = getPresetFile (presetId);
 
     if (file == juce::File())
@@ -468,8 +510,9 @@ bool OVPresetManager::presetHasTag (const juce::String& presetId, uint8_t tag) c
     return std::find (tags.begin(), tags.end(), tag) != tags.end();
 }
 
-bool OVPresetManager::setTagsForPreset (const juce::String& presetId, const Tags& tags)
+bool OVPresetManager::setTagsForPreset (const juce::String& presetId, const Tags& requestedTags)
 {
+    const auto tags = checkedTags (requestedTags);
     const auto element = readPreset (presetId);
 
     if (element == nullptr)

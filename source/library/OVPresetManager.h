@@ -58,8 +58,7 @@ public:
     struct PresetInfo
     {
         juce::String presetId;
-        std::array<ovk::File, 6> samples { ovk::File (juce::File()), ovk::File (juce::File()), ovk::File (juce::File()),
-                                           ovk::File (juce::File()), ovk::File (juce::File()), ovk::File (juce::File()) };
+        std::array<ovk::File, 6> samples { ovk::File (juce::File()), ovk::File (juce::File()), ovk::File (juce::File()), ovk::File (juce::File()), ovk::File (juce::File()), ovk::File (juce::File()) };
         Tags tags {};
     };
 
@@ -92,6 +91,10 @@ public:
         and scans the factory presets. An unusable data folder or one that cannot be created is
         reported once, and the library then stays empty. */
     OVPresetManager (OVManager& owner, const OVDataFolders& folders);
+
+    /** Writes the newest index still waiting for the pool, so that no change made just before
+        the end is lost when the manager drops the pool's queued jobs. */
+    ~OVPresetManager();
 
     /** Loads the first-run preset when this start had to create "INIT". The manager calls it once
         its tracks can resolve sample paths. */

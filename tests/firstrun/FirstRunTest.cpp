@@ -24,7 +24,8 @@ bool allLoaded (OVManager& manager)
 int popups (OVManager& manager)
 {
     int n = 0;
-    test::runOnMessageThread ([&] { n = (int) manager.popupController->getPopups().size(); });
+    test::runOnMessageThread ([&]
+                              { n = (int) manager.popupController->getPopups().size(); });
     return n;
 }
 } // namespace
@@ -42,7 +43,8 @@ TEST (FirstRun, AFreshInstanceOpensTheFirstRunPresetAndPlaysItWhenTheTransportSt
     OVConstants::appDataFolder.deleteRecursively();
 
     bool installed = false;
-    test::runOnMessageThread ([&] { installed = OVFactoryContent::install (folders); });
+    test::runOnMessageThread ([&]
+                              { installed = OVFactoryContent::install (folders); });
     ASSERT_TRUE (installed);
 
     const auto init = folders.presetsFolder.getChildFile ("Factory/INIT.ovp");
@@ -54,7 +56,10 @@ TEST (FirstRun, AFreshInstanceOpensTheFirstRunPresetAndPlaysItWhenTheTransportSt
         auto& playhead = processor->getPlayhead();
         EXPECT_EQ (manager.presetManager.getLoadedPresetId(), OVConstants::defaultContentName);
         EXPECT_TRUE (init.existsAsFile());
-        ASSERT_TRUE (test::waitUntil ([&] { return allLoaded (manager); }, 20000)) << "every track has its loop";
+        ASSERT_TRUE (test::waitUntil ([&]
+                                      { return allLoaded (manager); },
+                                      20000))
+            << "every track has its loop";
         EXPECT_EQ (popups (manager), 0) << "no sample is missing";
 
         processor->prepareToPlay (44100.0, 512);
@@ -69,7 +74,8 @@ TEST (FirstRun, AFreshInstanceOpensTheFirstRunPresetAndPlaysItWhenTheTransportSt
 
         EXPECT_EQ (render(), 0.0f) << "silent until the transport starts";
 
-        test::runOnMessageThread ([&] { playhead.setPlaying (true, false, true); });
+        test::runOnMessageThread ([&]
+                                  { playhead.setPlaying (true, false, true); });
         auto energy = 0.0f;
         for (int b = 0; b < 44100 * 3 / 512; ++b)
             energy += render();
@@ -82,7 +88,8 @@ TEST (FirstRun, AFreshInstanceOpensTheFirstRunPresetAndPlaysItWhenTheTransportSt
     EXPECT_EQ (next->getManager().presetManager.getLoadedPresetId(), "F" + OVConstants::initPresetName) << "the next start is no first run";
 
     bool reinstalled = false;
-    test::runOnMessageThread ([&] { reinstalled = OVFactoryContent::install (folders); });
+    test::runOnMessageThread ([&]
+                              { reinstalled = OVFactoryContent::install (folders); });
     EXPECT_TRUE (reinstalled);
     EXPECT_TRUE (init.existsAsFile()) << "installing again keeps the program's INIT";
 }

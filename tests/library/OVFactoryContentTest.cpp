@@ -1,6 +1,6 @@
+#include "OVFactoryContent.h"
 #include "OVConstants.h"
 #include "OVPattern.h"
-#include "OVFactoryContent.h"
 #include "OVPresetManager.h"
 #include "OVProcessor.h"
 #include "OVStateXml.h"
@@ -52,7 +52,8 @@ TEST (FactoryContent, DrumsHitOnTheirSixteenths)
 {
     const auto drums = OVFactoryContent::renderLoop (0);
     const auto sixteenth = 60.0 / 110.0 / 4.0 * 44100.0;
-    const auto hit = [&] (int s) { return rms (drums, (int) (s * sixteenth), 2000); };
+    const auto hit = [&] (int s)
+    { return rms (drums, (int) (s * sixteenth), 2000); };
 
     // Kick on the one, snare on two and four, louder than the hats between them.
     EXPECT_GT (hit (0), 2.0 * hit (2));

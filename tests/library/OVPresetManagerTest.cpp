@@ -1,6 +1,6 @@
+#include "OVPresetManager.h"
 #include "OVConstants.h"
 #include "OVPopupController.h"
-#include "OVPresetManager.h"
 #include "OVProcessor.h"
 #include "OVStateXml.h"
 #include "support/MessageThread.h"
@@ -75,7 +75,9 @@ protected:
 
     void waitForIndex()
     {
-        ASSERT_TRUE (test::waitUntil ([this] { return presets->getPendingIndexWrites() == 0; }, 10000));
+        ASSERT_TRUE (test::waitUntil ([this]
+                                      { return presets->getPendingIndexWrites() == 0; },
+                                      10000));
     }
 
     int popups (OVPopupType type)
@@ -84,8 +86,7 @@ protected:
         on ([&]
             {
                 for (auto& popup : manager.popupController->getPopups())
-                    n += popup->getType() == type;
-            });
+                    n += popup->getType() == type; });
         return n;
     }
 
@@ -95,8 +96,7 @@ protected:
         on ([&]
             {
                 if (! manager.popupController->getPopups().empty())
-                    text = manager.popupController->getPopups().back()->getMessage().getText();
-            });
+                    text = manager.popupController->getPopups().back()->getMessage().getText(); });
         return text;
     }
 
@@ -105,14 +105,14 @@ protected:
         on ([this]
             {
                 while (! manager.popupController->getPopups().empty())
-                    manager.popupController->removePopupMessage (manager.popupController->getPopups().back()->getType(), 0);
-            });
+                    manager.popupController->removePopupMessage (manager.popupController->getPopups().back()->getType(), 0); });
     }
 
     // The master volume marks which state the model holds.
     void mark (unsigned char volume)
     {
-        on ([&] { manager.sequencer.setMasterVolume (volume); });
+        on ([&]
+            { manager.sequencer.setMasterVolume (volume); });
     }
 
     unsigned char marked() const { return manager.sequencer.getMasterVolume(); }
@@ -120,7 +120,8 @@ protected:
     bool save (const juce::String& id, const Tags& tags = {})
     {
         bool ok = false;
-        on ([&] { ok = presets->savePreset (id, tags); });
+        on ([&]
+            { ok = presets->savePreset (id, tags); });
         return ok;
     }
 
@@ -187,17 +188,30 @@ TEST_F (PresetLibrary, InitIsRewrittenOnlyWhenMissingOrOfAnotherVersionAndOnlyIt
     };
 
     const Case cases[] = {
-        { "missing", [&] { initFile.deleteFile(); }, true, true },
-        { "another version", [&] { initFile.replaceWithText ("<" + OVConstants::presetId + " pv=\"1.1.0\" marker=\"1\"/>"); }, true, false },
-        { "not XML", [&] { initFile.replaceWithText ("garbage"); }, true, false },
-        { "current", [&] { initFile.replaceWithText ("<" + OVConstants::presetId + " pv=\"1.2.0\" marker=\"1\"/>"); }, false, false },
+        { "missing", [&]
+          { initFile.deleteFile(); },
+          true,
+          true },
+        { "another version", [&]
+          { initFile.replaceWithText ("<" + OVConstants::presetId + " pv=\"1.1.0\" marker=\"1\"/>"); },
+          true,
+          false },
+        { "not XML", [&]
+          { initFile.replaceWithText ("garbage"); },
+          true,
+          false },
+        { "current", [&]
+          { initFile.replaceWithText ("<" + OVConstants::presetId + " pv=\"1.2.0\" marker=\"1\"/>"); },
+          false,
+          false },
     };
 
     for (const auto& c : cases)
     {
         c.prepare();
         rebuild();
-        on ([&] { presets->loadFirstRunPreset(); });
+        on ([&]
+            { presets->loadFirstRunPreset(); });
 
         const auto outer = OVStateXml::parseOuterElement (initFile);
         ASSERT_NE (outer, nullptr) << c.what;
@@ -223,19 +237,20 @@ TEST_F (PresetLibrary, UnusableFoldersReportTheSystemErrorAndLeaveTheLibraryEmpt
     {
         closePopups();
         std::unique_ptr<OVPresetManager> broken;
-        on ([&] { broken = std::make_unique<OVPresetManager> (manager, *f); });
+        on ([&]
+            { broken = std::make_unique<OVPresetManager> (manager, *f); });
         EXPECT_EQ (popups (OVPopupType::presetSystemError), 1);
 
         bool saved = true;
         on ([&]
             {
                 saved = broken->savePreset ("Uname", {});
-                broken->saveContent();
-            });
+                broken->saveContent(); });
         EXPECT_FALSE (saved);
         EXPECT_EQ (broken->getPresetFile ("Uname"), juce::File());
         EXPECT_EQ (broken->getPendingIndexWrites(), 0);
-        on ([&] { broken.reset(); });
+        on ([&]
+            { broken.reset(); });
     }
 
     EXPECT_TRUE (blocker.existsAsFile());
@@ -286,7 +301,8 @@ TEST_F (PresetLibrary, IndexRoundTrip)
     writeIndex ("<Favorite/><Packs>"
                 "<Pack name=\"pk\" author=\"Ann\" description=\"Loops\" sfolder=\"pk samples\" image=\"cover\"><P>Ub 10</P><P>Ipk/x</P><P>Ub 2</P></Pack>"
                 "<Pack name=\"second\" author=\"\" description=\"\"><P>Ua</P></Pack></Packs>");
-    on ([this] { presets->loadContent(); });
+    on ([this]
+        { presets->loadContent(); });
     ASSERT_EQ (presets->getPacks().size(), 2u);
     recorder.take();
 
@@ -295,8 +311,7 @@ TEST_F (PresetLibrary, IndexRoundTrip)
             presets->setFavorite ("Ub 10", true);
             presets->setFavorite ("Ua", true);
             presets->setFavorite ("Ua", true);
-            presets->setFavorite ("Umissing", true);
-        });
+            presets->setFavorite ("Umissing", true); });
     EXPECT_EQ (recorder.take(), list ({ "favorites", "favorites", "favorites" }));
     waitForIndex();
 
@@ -351,8 +366,7 @@ TEST_F (PresetLibrary, IndexRoundTrip)
         {
             presets->getPacks().clear();
             for (const auto* id : { "Ua", "Ub 10", "Umissing" })
-                presets->setFavorite (id, false);
-        });
+                presets->setFavorite (id, false); });
     waitForIndex();
     const auto empty = OVStateXml::parse (presets->getContentFile());
     ASSERT_NE (empty, nullptr);
@@ -365,7 +379,8 @@ TEST_F (PresetLibrary, DamagedIndexFilesKeepWhatTheLibraryHeld)
 {
     savePresetFile ("Ua", 10);
     writeIndex ("<Favorite><F>Ua</F></Favorite><Packs><Pack name=\"pk\"><P>Ua</P></Pack></Packs>");
-    on ([this] { presets->loadContent(); });
+    on ([this]
+        { presets->loadContent(); });
     ASSERT_EQ (presets->getFavorites().size(), 1u);
 
     juce::String deep;
@@ -391,7 +406,8 @@ TEST_F (PresetLibrary, DamagedIndexFilesKeepWhatTheLibraryHeld)
     {
         ASSERT_TRUE (presets->getContentFile().replaceWithText (c.text));
         folders.presetsFolder.getChildFile ("User/New.ovp").replaceWithText ("x");
-        on ([this] { presets->loadContent(); });
+        on ([this]
+            { presets->loadContent(); });
         EXPECT_EQ (ids (presets->getFavorites()), list ({ "Ua" })) << c.what;
         ASSERT_EQ (presets->getPacks().size(), 1u) << c.what;
         EXPECT_EQ (presets->getPacks()[0]->name, "pk") << c.what;
@@ -400,7 +416,8 @@ TEST_F (PresetLibrary, DamagedIndexFilesKeepWhatTheLibraryHeld)
     }
 
     presets->getContentFile().deleteFile();
-    on ([this] { presets->loadContent(); });
+    on ([this]
+        { presets->loadContent(); });
     EXPECT_EQ (presets->getFavorites().size(), 1u) << "a missing index keeps the lists too";
 }
 
@@ -415,7 +432,8 @@ TEST_F (PresetLibrary, DamagedOrHostileIndexEntriesAreDroppedOneByOne)
                 "<Pack name=\"../outside\"><P>Ua</P></Pack>"
                 "<Pack name=\"kept\"><P>Ua</P></Pack>"
                 "<Other name=\"any tag\"/></Packs>");
-    on ([this] { presets->loadContent(); });
+    on ([this]
+        { presets->loadContent(); });
 
     EXPECT_EQ (ids (presets->getFavorites()), list ({ "Ua", "Ub" })) << "any tag counts; a deleted favourite stays, an escaping one goes";
     ASSERT_EQ (presets->getPacks().size(), 2u) << "the escaping pack name and the duplicate are dropped";
@@ -434,8 +452,7 @@ TEST_F (PresetLibrary, IndexWritesRunInTheOrderQueued)
             for (int i = 0; i < 40; ++i)
                 presets->setFavorite ("Upreset " + juce::String (i), true);
             for (int i = 0; i < 39; ++i)
-                presets->setFavorite ("Upreset " + juce::String (i), false);
-        });
+                presets->setFavorite ("Upreset " + juce::String (i), false); });
     waitForIndex();
 
     const auto root = OVStateXml::parse (presets->getContentFile());
@@ -448,6 +465,33 @@ TEST_F (PresetLibrary, IndexWritesRunInTheOrderQueued)
     juce::Array<juce::File> leftovers;
     folders.presetsFolder.findChildFiles (leftovers, juce::File::findFiles, false, "*");
     EXPECT_EQ (leftovers.size(), 1) << "no temporary file is left beside the index";
+}
+
+TEST_F (PresetLibrary, AnIndexChangeStillQueuedAtTheEndIsWritten)
+{
+    // Every pool thread waits, so the index write stays queued while the library goes.
+    juce::WaitableEvent release (true);
+    std::atomic<int> waiting { 0 };
+    const auto threads = manager.pool.getNumThreads();
+
+    for (int i = 0; i < threads; ++i)
+        manager.pool.addJob ([&]
+                             {
+                                 ++waiting;
+                                 release.wait (20000); });
+
+    ASSERT_TRUE (test::waitUntil ([&]
+                                  { return waiting == threads; }));
+    on ([this]
+        {
+            presets->setFavorite ("Ulast", true);
+            presets->removeListener (&recorder);
+            presets.reset(); });
+    release.signal();
+    manager.pool.removeAllJobs (false, 10000);
+
+    rebuild();
+    EXPECT_EQ (ids (presets->getFavorites()), "Ulast");
 }
 
 //==============================================================================
@@ -468,16 +512,21 @@ TEST_F (PresetLibrary, SaveAndLoadWithTheirNotifications)
     EXPECT_EQ (file->getStringAttribute ("t1"), "68");
     EXPECT_EQ (file->getChildByName ("State"), nullptr) << "presets leave out the view";
 
+    EXPECT_TRUE (save ("Utwo", { 200, 5, 69 }));
+    EXPECT_EQ (presets->getLoadedPresetTags(), (Tags { 0, 5, 0 })) << "tags outside the genre list are no tags";
+    EXPECT_EQ (OVStateXml::parseOuterElement (presets->getPresetFile ("Utwo"))->getStringAttribute ("t0"), "0");
+
     EXPECT_FALSE (save ("UFactory")) << "a factory name is not free for other presets";
     EXPECT_FALSE (presets->getPresetFile ("UFactory").exists());
     EXPECT_TRUE (save ("FFactory")) << "factory ids may be saved";
     EXPECT_TRUE (save ("Ipk/song")) << "an imported preset is written inside its pack's folder";
     EXPECT_TRUE (presets->getPresetFile ("Ipk/song").existsAsFile());
-    EXPECT_EQ (presets->getUserPresets().size(), 1u);
+    EXPECT_EQ (presets->getUserPresets().size(), 2u);
     recorder.take();
 
     mark (60);
-    on ([this] { presets->loadPreset ("Uone", OVPresetManager::LoadingMode::load); });
+    on ([this]
+        { presets->loadPreset ("Uone", OVPresetManager::LoadingMode::load); });
     EXPECT_EQ (marked(), 50);
     EXPECT_EQ (presets->getLoadedPresetId(), "Uone");
     EXPECT_EQ (presets->getLoadedPresetTags(), (Tags { 31, 68, 0 }));
@@ -521,8 +570,7 @@ TEST_F (PresetLibrary, DamagedPresetsAreReportedAndChangeNothing)
             {
                 presets->loadPreset (id, OVPresetManager::LoadingMode::load);
                 presets->previewPreset (id);
-                retagged = presets->setTagsForPreset (id, { 1, 2, 3 });
-            });
+                retagged = presets->setTagsForPreset (id, { 1, 2, 3 }); });
         EXPECT_EQ (marked(), 60) << c.id;
         EXPECT_EQ (presets->getLoadedPresetId(), "Ugood") << c.id;
         EXPECT_EQ (presets->getPreviewedPresetId(), "") << c.id;
@@ -541,8 +589,7 @@ TEST_F (PresetLibrary, DamagedPresetsAreReportedAndChangeNothing)
             {
                 presets->preloadPreset (id);
                 presets->setLoadedPreset (id);
-                tagged = presets->presetHasTag (id, 0);
-            });
+                tagged = presets->presetHasTag (id, 0); });
         EXPECT_FALSE (tagged) << c.id;
         EXPECT_EQ (presets->getLoadedPresetId(), "Ugood") << c.id;
         EXPECT_EQ (popups (OVPopupType::presetLoadError), 3) << c.id << ": a failed preload is reported, a failed mark is not";
@@ -550,7 +597,8 @@ TEST_F (PresetLibrary, DamagedPresetsAreReportedAndChangeNothing)
     }
 
     closePopups();
-    on ([this] { presets->loadPreset ("Unowhere", OVPresetManager::LoadingMode::load); });
+    on ([this]
+        { presets->loadPreset ("Unowhere", OVPresetManager::LoadingMode::load); });
     EXPECT_EQ (popups (OVPopupType::presetLoadError), 1);
 }
 
@@ -562,7 +610,8 @@ TEST_F (PresetLibrary, PreviewsDriveTheTransportAndTheirEndRestoresTheState)
     recorder.take();
     ASSERT_FALSE (playhead.playing);
 
-    on ([this] { presets->previewPreset ("Ua"); });
+    on ([this]
+        { presets->previewPreset ("Ua"); });
     EXPECT_EQ (marked(), 20);
     EXPECT_TRUE (playhead.playing) << "a preview starts a stopped transport";
     EXPECT_TRUE (presets->isPreviewPlaying());
@@ -571,26 +620,28 @@ TEST_F (PresetLibrary, PreviewsDriveTheTransportAndTheirEndRestoresTheState)
     on ([this]
         {
             presets->previewPreset ("Ua");
-            presets->previewPreset ("Udamaged");
-        });
+            presets->previewPreset ("Udamaged"); });
     EXPECT_EQ (recorder.take(), noEvents) << "the same preview and a failed one change nothing";
     EXPECT_EQ (presets->getPreviewedPresetId(), "Ua");
 
     playhead.position = 5000;
-    on ([this] { presets->previewPreset ("Ub"); });
+    on ([this]
+        { presets->previewPreset ("Ub"); });
     EXPECT_EQ (marked(), 30);
     EXPECT_TRUE (playhead.playing);
     EXPECT_EQ (playhead.position, 0) << "the next preview plays from the start";
     EXPECT_EQ (recorder.take(), list ({ "preview:Ub" }));
 
-    on ([this] { presets->previewPreset ({}); });
+    on ([this]
+        { presets->previewPreset ({}); });
     EXPECT_EQ (marked(), 70) << "the state from before the first preview is back";
     EXPECT_FALSE (playhead.playing) << "and the transport stops as it was";
     EXPECT_FALSE (presets->isPreviewPlaying());
     EXPECT_EQ (presets->getLoadedPresetId(), "Ub") << "the last save stays the loaded preset";
     EXPECT_EQ (recorder.take(), list ({ "preview:" }));
 
-    on ([this] { presets->previewPreset ({}); });
+    on ([this]
+        { presets->previewPreset ({}); });
     EXPECT_EQ (recorder.take(), noEvents);
 
     // A playing transport keeps playing through a preview and its end.
@@ -598,11 +649,11 @@ TEST_F (PresetLibrary, PreviewsDriveTheTransportAndTheirEndRestoresTheState)
         {
             playhead.setPlaying (true, false, true);
             presets->previewPreset ("Ua");
-            presets->previewPreset ({});
-        });
+            presets->previewPreset ({}); });
     EXPECT_TRUE (playhead.playing);
     EXPECT_EQ (marked(), 70);
-    on ([this] { playhead.setPlaying (false, false, false); });
+    on ([this]
+        { playhead.setPlaying (false, false, false); });
 }
 
 TEST_F (PresetLibrary, LoadingSavingOrMarkingDuringAPreviewKeepsThePreviewedState)
@@ -619,15 +670,25 @@ TEST_F (PresetLibrary, LoadingSavingOrMarkingDuringAPreviewKeepsThePreviewedStat
     };
 
     const Case cases[] = {
-        { "load", [this] { presets->loadPreset ("Ub", OVPresetManager::LoadingMode::load); }, "loaded:Ub, preview:", "Ub" },
-        { "save", [this] { presets->savePreset ("Unew", {}); }, "loaded:Unew, preview:", "Unew" },
-        { "mark", [this] { presets->setLoadedPreset ("Ua"); }, "loaded:Ua, preview:", "Ua" },
+        { "load", [this]
+          { presets->loadPreset ("Ub", OVPresetManager::LoadingMode::load); },
+          "loaded:Ub, preview:",
+          "Ub" },
+        { "save", [this]
+          { presets->savePreset ("Unew", {}); },
+          "loaded:Unew, preview:",
+          "Unew" },
+        { "mark", [this]
+          { presets->setLoadedPreset ("Ua"); },
+          "loaded:Ua, preview:",
+          "Ua" },
     };
 
     for (const auto& c : cases)
     {
         mark (70);
-        on ([this] { presets->previewPreset ("Ua"); });
+        on ([this]
+            { presets->previewPreset ("Ua"); });
         recorder.take();
         on (c.end);
         EXPECT_EQ (recorder.take(), c.events) << c.what;
@@ -635,7 +696,8 @@ TEST_F (PresetLibrary, LoadingSavingOrMarkingDuringAPreviewKeepsThePreviewedStat
         EXPECT_EQ (presets->getPreviewedPresetId(), "") << c.what;
         EXPECT_NE (marked(), 70) << c.what << ": the state from before the preview is not restored";
         EXPECT_EQ (playhead.playing, c.loaded == "Unew" || c.loaded == "Ua") << c.what << ": only a load stops what the preview started";
-        on ([this] { playhead.setPlaying (false, false, false); });
+        on ([this]
+            { playhead.setPlaying (false, false, false); });
     }
 }
 
@@ -657,8 +719,7 @@ TEST_F (PresetLibrary, TagsAndPreloading)
         {
             untagged = presets->presetHasTag ("Uplain", 0);
             tagged = presets->presetHasTag ("Uplain", 31);
-            presets->preloadPreset ("Uplain");
-        });
+            presets->preloadPreset ("Uplain"); });
     EXPECT_TRUE (untagged) << "a preset without tags has the tags 0, 0, 0";
     EXPECT_FALSE (tagged);
     EXPECT_EQ (recorder.take(), list ({ "info:Uplain" }));
@@ -670,7 +731,8 @@ TEST_F (PresetLibrary, TagsAndPreloading)
     EXPECT_EQ (info.samples[0].file, juce::File());
 
     bool rewritten = false;
-    on ([&] { rewritten = presets->setTagsForPreset ("Uplain", { 31, 0, 67 }); });
+    on ([&]
+        { rewritten = presets->setTagsForPreset ("Uplain", { 31, 0, 67 }); });
     EXPECT_TRUE (rewritten);
     EXPECT_EQ (recorder.take(), list ({ "info:Uplain" }));
     EXPECT_EQ (info.tags, (Tags { 31, 0, 67 }));
@@ -686,7 +748,8 @@ TEST_F (PresetLibrary, TagsAndPreloading)
     {
         reread->setAttribute ("t0", stored);
         ASSERT_TRUE (reread->writeTo (file));
-        on ([this] { presets->preloadPreset ("Uplain"); });
+        on ([this]
+            { presets->preloadPreset ("Uplain"); });
         EXPECT_EQ (info.tags[0], juce::String (stored).trim().startsWith ("68") ? 68 : 0) << stored;
     }
 }
@@ -705,12 +768,12 @@ TEST_F (PresetLibrary, RenameAcrossPacksFavouritesAndTheLoadedPreset)
     on ([this]
         {
             presets->loadContent();
-            presets->loadPreset ("Ua", OVPresetManager::LoadingMode::load);
-        });
+            presets->loadPreset ("Ua", OVPresetManager::LoadingMode::load); });
     recorder.take();
 
     bool renamed = false;
-    on ([&] { renamed = presets->renamePreset ("Ua", "Ub"); });
+    on ([&]
+        { renamed = presets->renamePreset ("Ua", "Ub"); });
     ASSERT_TRUE (renamed);
     EXPECT_EQ (recorder.take(), list ({ "loaded:Ub" }));
     EXPECT_FALSE (presets->getPresetFile ("Ua").exists());
@@ -743,7 +806,8 @@ TEST_F (PresetLibrary, RenameAcrossPacksFavouritesAndTheLoadedPreset)
     for (const auto& r : refusals)
     {
         closePopups();
-        on ([&] { renamed = presets->renamePreset (r.from, r.to); });
+        on ([&]
+            { renamed = presets->renamePreset (r.from, r.to); });
         EXPECT_FALSE (renamed) << r.to;
         EXPECT_EQ (popups (r.popup), 1) << r.to;
         EXPECT_EQ (recorder.take(), noEvents) << r.to;
@@ -758,14 +822,14 @@ TEST_F (PresetLibrary, RenameAcrossPacksFavouritesAndTheLoadedPreset)
         {
             presets->previewPreset ("Ipk/x");
             recorder.take();
-            renamed = presets->renamePreset ("Ipk/x", "Ipk/y");
-        });
+            renamed = presets->renamePreset ("Ipk/x", "Ipk/y"); });
     EXPECT_TRUE (renamed);
     EXPECT_EQ (recorder.take(), noEvents);
     EXPECT_EQ (presets->getPreviewedPresetId(), "Ipk/y");
     EXPECT_EQ (ids (presets->getPacks()[0]->presets), list ({ "Ipk/y", "Ub" }));
     EXPECT_TRUE (folders.presetsFolder.getChildFile ("Imported/pk/y.ovp").existsAsFile());
-    on ([this] { presets->previewPreset ({}); });
+    on ([this]
+        { presets->previewPreset ({}); });
 }
 
 TEST_F (PresetLibrary, RemoveAcrossPacksFavouritesAndAPreview)
@@ -776,15 +840,15 @@ TEST_F (PresetLibrary, RemoveAcrossPacksFavouritesAndAPreview)
     savePresetFile ("Ulone", 13);
     writeIndex ("<Favorite><F>Ua</F><F>Ipk/x</F></Favorite><Packs>"
                 "<Pack name=\"first\"><P>Ub</P></Pack><Pack name=\"pk\"><P>Ua</P><P>Ub</P><P>Ipk/x</P></Pack></Packs>");
-    on ([this] { presets->loadContent(); });
+    on ([this]
+        { presets->loadContent(); });
     mark (70);
 
     on ([this]
         {
             presets->previewPreset ("Ua");
             recorder.take();
-            presets->removePreset ("Ua", false, true);
-        });
+            presets->removePreset ("Ua", false, true); });
     EXPECT_EQ (recorder.take(), list ({ "preview:" })) << "the preview ends before the id leaves the lists";
     EXPECT_EQ (marked(), 70);
     EXPECT_FALSE (presets->getPresetFile ("Ua").exists());
@@ -796,15 +860,15 @@ TEST_F (PresetLibrary, RemoveAcrossPacksFavouritesAndAPreview)
     on ([this]
         {
             presets->removePreset ("Ub", false, true);
-            presets->removePreset ("Ipk/x", true, true);
-        });
+            presets->removePreset ("Ipk/x", true, true); });
     EXPECT_TRUE (presets->getPacks()[0]->presets.empty()) << "a non-imported id leaves the first pack that holds it";
     EXPECT_EQ (ids (presets->getPacks()[1]->presets), list ({ "Ipk/x", "Ub" })) << "kept memberships stay";
     EXPECT_TRUE (presets->getFavorites().empty());
     waitForIndex();
 
     presets->getContentFile().deleteFile();
-    on ([this] { presets->removePreset ("Ulone", false, true); });
+    on ([this]
+        { presets->removePreset ("Ulone", false, true); });
     waitForIndex();
     EXPECT_FALSE (presets->getContentFile().exists()) << "a preset in no list writes no index";
 }
@@ -825,8 +889,7 @@ TEST_F (PresetLibrary, HostileNamesNeverReachAFileOutsideTheirFolder)
                 renamed = presets->renamePreset ("Uown", id);
                 presets->removePreset (id, false, true);
                 presets->setFavorite (id, true);
-                presets->loadPreset (id, OVPresetManager::LoadingMode::load);
-            });
+                presets->loadPreset (id, OVPresetManager::LoadingMode::load); });
         EXPECT_FALSE (saved) << id;
         EXPECT_FALSE (renamed) << id;
         EXPECT_EQ (popups (OVPopupType::presetSaveError), 1) << id;
@@ -843,10 +906,10 @@ TEST_F (PresetLibrary, BrowserFolderSelection)
     on ([this]
         {
             presets->loadContent();
-            presets->setBrowserFolder (OVPresetManager::FolderId::pack, 2);
-        });
+            presets->setBrowserFolder (OVPresetManager::FolderId::pack, 2); });
     EXPECT_EQ (presets->getBrowserPack(), 2);
-    on ([this] { presets->setBrowserFolder (OVPresetManager::FolderId::pack, 5); });
+    on ([this]
+        { presets->setBrowserFolder (OVPresetManager::FolderId::pack, 5); });
     EXPECT_EQ (presets->getBrowserPack(), -1);
     EXPECT_EQ (presets->getBrowserFolder(), OVPresetManager::FolderId::pack);
     EXPECT_EQ (recorder.take(), list ({ "folder", "folder" }));

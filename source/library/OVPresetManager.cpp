@@ -959,9 +959,10 @@ private:
         if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed())
             return false;
 
-        // Unique, so that exports running at once never share it.
+        // Unique, so that exports running at once, here or in another process, never share it.
+        static std::atomic<uint32_t> exportCount { 0 };
         const auto descriptionFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                         .getChildFile ("_ovmd_" + juce::Uuid().toString() + "_pack");
+                                         .getChildFile ("_ovmd_" + juce::String (++exportCount) + "_" + juce::Uuid().toString() + "_pack");
         const juce::ScopeGuard removeDescription { [&]
                                                    { descriptionFile.deleteFile(); } };
 

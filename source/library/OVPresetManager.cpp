@@ -892,7 +892,8 @@ void OVPresetManager::setPackImage (int16_t packIndex, const juce::File& source,
 
     if (source.existsAsFile() || image.isValid())
     {
-        manager.pool.addJob (new CreatePackImageJob (*this, packIndex, source, image, target), true);
+        // A copy of its own, since the caller may draw into its picture while the job reads it.
+        manager.pool.addJob (new CreatePackImageJob (*this, packIndex, source, image.createCopy(), target), true);
         return;
     }
 

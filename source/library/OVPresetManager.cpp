@@ -6,6 +6,7 @@
 #include "OVPopupController.h"
 #include "OVPresetDisplayName.h"
 #include "OVStateXml.h"
+#include "ovk/ZipWriter.h"
 
 namespace
 {
@@ -267,6 +268,7 @@ void OVPresetManager::loadContent()
                     favorites.insert (id);
 
         packs.clear();
+        ++packsGeneration;
 
         if (auto* packList = root->getChildByName ("Packs"))
         {
@@ -683,4 +685,374 @@ juce::String OVPresetManager::findImportedPreset (const juce::String& text) cons
                 return id;
 
     return {};
+}
+
+//==============================================================================
+namespace
+{
+// A pack's folders are deleted whole, so a name must lead to a folder directly inside parent.
+bool deleteFolderInside (const juce::File& parent, const juce::String& name)
+{
+    if (parent == juce::File() || ! OVPresetManager::isValidName (name))
+        return false;
+
+    const auto folder = parent.getChildFile (name);
+
+    // A link inside is removed, never what it points to.
+    return folder.getParentDirectory() == parent && folder.isDirectory() && folder.deleteRecursively (false);
+}
+
+// Several image jobs may look for a free name at once.
+juce::CriticalSection imageNameLock;
+} // namespace
+
+OVPresetManager::Pack* OVPresetManager::getBrowserPackRecord() const
+{
+    return browserPack >= 0 && (size_t) browserPack < packs.size() ? packs[(size_t) browserPack].get() : nullptr;
+}
+
+bool OVPresetManager::addPack (std::unique_ptr<Pack> pack)
+{
+    if (pack == nullptr || ! isValidName (pack->name))
+        return false;
+
+    if (std::any_of (packs.begin(), packs.end(), [&] (const auto& p)
+                     { return p->name == pack->name; }))
+        return false;
+
+    if (! isValidName (pack->sampleFolder))
+        pack->sampleFolder = {};
+
+    packs.push_back (std::move (pack));
+    browserPack = (int16_t) (packs.size() - 1);
+    saveContent();
+    return true;
+}
+
+bool OVPresetManager::renamePack (const juce::String& newName)
+{
+    auto* pack = getBrowserPackRecord();
+
+    if (pack == nullptr || ! isValidName (newName))
+        return false;
+
+    if (std::any_of (packs.begin(), packs.end(), [&] (const auto& p)
+                     { return p->name == newName; }))
+        return false;
+
+    pack->name = newName;
+    saveContent();
+    return true;
+}
+
+void OVPresetManager::setPackAuthor (const juce::String& author)
+{
+    if (auto* pack = getBrowserPackRecord(); pack != nullptr && pack->author != author)
+    {
+        pack->author = author;
+        saveContent();
+    }
+}
+
+void OVPresetManager::setPackDescription (const juce::String& description)
+{
+    if (auto* pack = getBrowserPackRecord(); pack != nullptr && pack->description != description)
+    {
+        pack->description = description;
+        saveContent();
+    }
+}
+
+void OVPresetManager::movePresetToPack (const juce::String& presetId, int16_t packIndex)
+{
+    if (packIndex < 0 || (size_t) packIndex >= packs.size())
+        return;
+
+    for (auto& pack : packs)
+        pack->presets.erase (presetId);
+
+    packs[(size_t) packIndex]->presets.insert (presetId);
+}
+
+void OVPresetManager::removePack (int16_t packIndex, bool removeUserPresets, bool removeImportedSamples)
+{
+    if (packIndex < 0 || (size_t) packIndex >= packs.size())
+        return;
+
+    const auto pack = *packs[(size_t) packIndex];
+
+    for (const auto& id : pack.presets)
+        if (id.startsWithChar ('I') || (removeUserPresets && id.startsWithChar ('U')))
+            removePreset (id, true, true);
+
+    deleteFolderInside (importedFolder, pack.name);
+
+    if (removeImportedSamples && pack.sampleFolder.isNotEmpty())
+        if (const auto root = manager.getSampleLibraryRoot(); root != juce::File())
+            deleteFolderInside (root.getChildFile ("Imported Samples"), pack.sampleFolder);
+
+    packs.erase (packs.begin() + packIndex);
+    ++packsGeneration;
+
+    if (browserPack >= (int) packs.size())
+        browserPack = -1;
+
+    listeners.call (&Listener::presetFolderChanged);
+    saveContent();
+}
+
+//==============================================================================
+class OVPresetManager::CreatePackImageJob : public juce::ThreadPoolJob
+{
+public:
+    CreatePackImageJob (OVPresetManager& ownerToUse, int16_t index, juce::File sourceFile, juce::Image picture, PackImage* targetPair)
+        : juce::ThreadPoolJob ("create-pack-image")
+        , owner (&ownerToUse)
+        , cacheFolder (ownerToUse.imageCacheFolder)
+        , packIndex (index)
+        , source (std::move (sourceFile))
+        , image (std::move (picture))
+        , target (targetPair)
+        , generation (ownerToUse.packsGeneration)
+        , popups (ownerToUse.manager.popupController.get())
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        if (! image.isValid())
+            image = juce::ImageFileFormat::loadFrom (source);
+
+        auto result = image.isValid() ? store() : PackImage();
+
+        if (result.second.isNull())
+        {
+            if (popups != nullptr)
+                popups->addPopupMessage (OVPopupType::imageLoadError, {}, nullptr);
+
+            return jobHasFinished;
+        }
+
+        // The pair belongs to the message thread, which checks that it still exists.
+        juce::MessageManager::callAsync ([o = owner, index = packIndex, t = target, g = generation, r = std::move (result)]() mutable
+                                         {
+                                             if (auto* presets = o.get())
+                                                 presets->takePackImage (index, t, g, std::move (r)); });
+        return jobHasFinished;
+    }
+
+private:
+    PackImage store() const
+    {
+        const auto scale = juce::jmin (packImageSize / (float) image.getWidth(), packImageSize / (float) image.getHeight());
+        const auto scaled = image.rescaled (juce::jmax (1, (int) ((float) image.getWidth() * scale)),
+                                            juce::jmax (1, (int) ((float) image.getHeight() * scale)));
+
+        const auto name = source.getFileNameWithoutExtension();
+        const juce::ScopedLock sl (imageNameLock);
+        auto file = cacheFolder.getChildFile ((isValidName (name) ? name : juce::String ("img")) + ".png");
+
+        if (file.exists())
+            file = file.getNonexistentSibling();
+
+        if (! file.create())
+            return {};
+
+        auto written = false;
+
+        {
+            juce::FileOutputStream out (file, 32768);
+            juce::PNGImageFormat png;
+            written = out.openedOk() && png.writeImageToStream (scaled, out) && (out.flush(), out.getStatus().wasOk());
+        }
+
+        if (! written)
+        {
+            file.deleteFile();
+            return {};
+        }
+
+        return { file.getFileNameWithoutExtension(), scaled };
+    }
+
+    const juce::WeakReference<OVPresetManager> owner;
+    const juce::File cacheFolder;
+    const int16_t packIndex;
+    const juce::File source;
+    juce::Image image;
+    PackImage* const target;
+    const uint32_t generation;
+    OVPopupController* const popups;
+};
+
+void OVPresetManager::setPackImage (int16_t packIndex, const juce::File& source, const juce::Image& image, PackImage* target)
+{
+    if (! usable)
+        return;
+
+    if (source.existsAsFile() || image.isValid())
+    {
+        // A copy of its own, since the caller may draw into its picture while the job reads it.
+        manager.pool.addJob (new CreatePackImageJob (*this, packIndex, source, image.createCopy(), target), true);
+        return;
+    }
+
+    if (target != nullptr)
+        *target = {};
+
+    listeners.call (&Listener::packImageChanged, packIndex);
+
+    if (packIndex >= 0)
+        saveContent();
+}
+
+void OVPresetManager::takePackImage (int16_t packIndex, PackImage* target, uint32_t generation, PackImage result)
+{
+    // A pack's pair is still the target only while no pack has been destroyed since the job began.
+    const auto isPacksPair = packIndex >= 0 && generation == packsGeneration && (size_t) packIndex < packs.size()
+                             && target == &packs[(size_t) packIndex]->image;
+
+    if (! isPacksPair && target != &newPackImage)
+        return;
+
+    *target = std::move (result);
+    listeners.call (&Listener::packImageChanged, packIndex);
+
+    if (isPacksPair)
+        saveContent();
+}
+
+//==============================================================================
+class OVPresetManager::ExportPackJob : public juce::ThreadPoolJob
+{
+public:
+    ExportPackJob (const OVPresetManager& ownerToUse, Pack packToExport, juce::File targetFile, std::function<void()> whenDone)
+        : juce::ThreadPoolJob ("export-pack")
+        , owner (ownerToUse)
+        , pack (std::move (packToExport))
+        , target (std::move (targetFile))
+        , onDone (std::move (whenDone))
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        if (! writeArchive())
+        {
+            if (target.existsAsFile())
+                target.deleteFile();
+
+            owner.postPopup (OVPopupType::packExportError, {});
+            return jobHasFinished;
+        }
+
+        if (onDone != nullptr)
+            onDone();
+
+        return jobHasFinished;
+    }
+
+private:
+    bool writeArchive() const
+    {
+        juce::FileOutputStream out (target, 32768);
+
+        if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed())
+            return false;
+
+        // Unique, so that exports running at once, here or in another process, never share it.
+        static std::atomic<uint32_t> exportCount { 0 };
+        const auto descriptionFile = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                         .getChildFile ("_ovmd_" + juce::String (++exportCount) + "_" + juce::Uuid().toString() + "_pack");
+        const juce::ScopeGuard removeDescription { [&]
+                                                   { descriptionFile.deleteFile(); } };
+
+        if (! descriptionFile.create())
+            return false;
+
+        ovk::ZipWriter zip;
+        juce::XmlElement description (OVConstants::packId);
+        description.setAttribute ("v", 1);
+        description.setAttribute ("pv", DRIFTWAVE_VERSION_STRING);
+        description.setAttribute ("name", pack.name);
+        description.setAttribute ("author", pack.author);
+        description.setAttribute ("description", pack.description);
+
+        if (const auto imageFile = owner.imageCacheFolder.getChildFile (pack.image.first + ".png");
+            isValidName (pack.image.first) && imageFile.existsAsFile())
+        {
+            zip.addFile (imageFile, 0, imageFile.getFileName());
+            description.setAttribute ("image", pack.image.first);
+        }
+
+        auto* presetList = description.createNewChildElement ("Presets");
+        juce::Array<juce::File> samples;
+
+        for (const auto& id : pack.presets)
+        {
+            const auto file = owner.getPresetFile (id);
+            const auto header = file.existsAsFile() ? OVStateXml::parseOuterElement (file) : nullptr;
+
+            if (! isPreset (header))
+                continue;
+
+            auto* entry = presetList->createNewChildElement ("P");
+            entry->setAttribute ("name", file.getFileNameWithoutExtension());
+
+            for (int t = 0; t < OVPlayheadBase::numTracks; ++t)
+            {
+                const auto path = header->getStringAttribute ("s" + juce::String (t));
+
+                if (path.isEmpty())
+                    continue;
+
+                if (const auto sample = owner.manager.resolveSample (path).file;
+                    sample.getFullPathName().isNotEmpty() && sample.existsAsFile())
+                {
+                    samples.addIfNotAlreadyThere (sample);
+                    entry->setAttribute ("s" + juce::String (t), samples.indexOf (sample));
+                }
+            }
+
+            zip.addFile (file, 0, "_presets/p" + juce::String (presetList->getNumChildElements() - 1) + ".ovp");
+        }
+
+        auto* sampleList = description.createNewChildElement ("Samples");
+
+        for (int i = 0; i < samples.size(); ++i)
+        {
+            sampleList->createNewChildElement ("S")->addTextElement (samples[i].getFileName());
+            zip.addFile (samples[i], 0, "_samples/s" + juce::String (i));
+        }
+
+        if (! description.writeTo (descriptionFile))
+            return false;
+
+        zip.addFile (descriptionFile, 0, "pack.ovx");
+        return zip.writeToStream (out) && (out.flush(), out.getStatus().wasOk());
+    }
+
+    const OVPresetManager& owner;
+    const Pack pack;
+    const juce::File target;
+    const std::function<void()> onDone;
+};
+
+void OVPresetManager::exportPack (int16_t packIndex, const juce::File& target, std::function<void()> onDone)
+{
+    if (packIndex < 0 || (size_t) packIndex >= packs.size())
+        return;
+
+    // A folder is never taken for the archive, nor deleted when the export fails.
+    if (target.isDirectory() || (target.existsAsFile() && ! target.deleteFile()) || ! target.create())
+    {
+        postPopup (OVPopupType::packExportError, {});
+        return;
+    }
+
+    auto copy = *packs[(size_t) packIndex];
+
+    // The job needs only the image's name; the picture stays with the message thread.
+    copy.image.second = {};
+    manager.pool.addJob (new ExportPackJob (*this, std::move (copy), target, std::move (onDone)), true);
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -50,6 +51,9 @@ public:
 
     using IdSet = std::set<juce::String, NaturalOrder>;
 
+    /** An image's name in the image cache (without ".png") and the picture; empty when none. */
+    using PackImage = std::pair<juce::String, juce::Image>;
+
     /** The preloaded preset: its id, the sample it gives each track and its genre tags. */
     struct PresetInfo
     {
@@ -65,8 +69,7 @@ public:
         /** The pack's folder inside the sample library's "Imported Samples". */
         juce::String sampleFolder;
 
-        /** The image's name in the image cache (without ".png") and the picture; empty when none. */
-        std::pair<juce::String, juce::Image> image;
+        PackImage image;
 
         IdSet presets;
     };
@@ -142,6 +145,41 @@ public:
     juce::String findImportedPreset (const juce::String& text) const;
 
     //==============================================================================
+    /** Appends the pack and makes it the browser's pack; false, discarding it, when its name is
+        taken or could not name a folder. */
+    bool addPack (std::unique_ptr<Pack> pack);
+
+    /** Renames the browser's pack; false when there is none or the name is taken (its own name
+        included) or could not name a folder. Its folders and imported ids keep the old name. */
+    bool renamePack (const juce::String& newName);
+
+    void setPackAuthor (const juce::String& author);
+    void setPackDescription (const juce::String& description);
+
+    /** Makes the preset a member of that pack only; neither saves nor notifies. */
+    void movePresetToPack (const juce::String& presetId, int16_t packIndex);
+
+    /** Deletes the pack's imported presets and its folder of them, and, when asked, its user
+        presets and its folder of imported samples; factory presets always stay. */
+    void removePack (int16_t packIndex, bool removeUserPresets, bool removeImportedSamples);
+
+    /** With an existing source file or a valid image, scales it on the pool to a longer side of
+        200 pixels and stores it as a new PNG in the image cache; the message thread then hands
+        it to target, if target is still the image of that pack (or the new-pack image for -1),
+        and notifies packImageChanged. Otherwise clears target at once. */
+    void setPackImage (int16_t packIndex, const juce::File& source, const juce::Image& image, PackImage* target);
+
+    /** Replaces target with an empty file, then writes the pack's archive on the pool. onDone
+        runs on the pool thread after a complete archive; a failed export deletes its partial
+        archive and reports packExportError. */
+    void exportPack (int16_t packIndex, const juce::File& target, std::function<void()> onDone);
+
+    /** The image of the pack the browser is creating, before it is added. */
+    PackImage& getNewPackImage() noexcept { return newPackImage; }
+
+    static constexpr float packImageSize = 200.0f;
+
+    //==============================================================================
     const IdSet& getFactoryPresets() const noexcept { return factoryPresets; }
     const IdSet& getUserPresets() const noexcept { return userPresets; }
     const IdSet& getFavorites() const noexcept { return favorites; }
@@ -171,6 +209,9 @@ public:
     void removeListener (Listener* l) { listeners.remove (l); }
 
 private:
+    class CreatePackImageJob;
+    class ExportPackJob;
+
     /** The index documents waiting for the pool; shared with the jobs so that a job never
         outlives what it writes from. */
     struct IndexQueue
@@ -189,6 +230,8 @@ private:
     void scanFolder (const juce::File& folder, const juce::String& prefix, IdSet& target, bool skipInit);
     void setPreviewedPresetId (const juce::String& presetId);
     void postPopup (OVPopupType type, const juce::String& text) const;
+    void takePackImage (int16_t packIndex, PackImage* target, uint32_t generation, PackImage result);
+    Pack* getBrowserPackRecord() const;
 
     IdSet factoryPresets, userPresets, favorites;
     std::vector<std::unique_ptr<Pack>> packs;
@@ -206,7 +249,12 @@ private:
     bool firstRun = false;
     std::atomic<bool> previewPlaying { false };
     const std::shared_ptr<IndexQueue> indexQueue = std::make_shared<IndexQueue>();
+    PackImage newPackImage;
+
+    // Counts the times packs were destroyed, so that a late image finds whether its pack is gone.
+    uint32_t packsGeneration = 0;
     ovk::ListenerList<Listener> listeners;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (OVPresetManager)
     JUCE_DECLARE_NON_COPYABLE (OVPresetManager)
 };

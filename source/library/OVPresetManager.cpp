@@ -789,7 +789,7 @@ void OVPresetManager::removePack (int16_t packIndex, bool removeUserPresets, boo
 
     if (removeImportedSamples && pack.sampleFolder.isNotEmpty())
         if (const auto root = manager.getSampleLibraryRoot(); root != juce::File())
-            deleteFolderInside (root.getChildFile ("Imported Samples"), pack.sampleFolder);
+            deleteFolderInside (root.getChildFile (OVSampleManager::importedSamplesName), pack.sampleFolder);
 
     packs.erase (packs.begin() + packIndex);
     ++packsGeneration;
@@ -1006,7 +1006,7 @@ private:
                 if (path.isEmpty())
                     continue;
 
-                if (const auto sample = owner.manager.resolveSample (path).file;
+                if (const auto sample = owner.manager.sampleManager.getSampleFile (path, OVManager::stateVersion).file;
                     sample.getFullPathName().isNotEmpty() && sample.existsAsFile())
                 {
                     samples.addIfNotAlreadyThere (sample);

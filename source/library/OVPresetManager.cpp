@@ -50,12 +50,6 @@ void writeTags (juce::XmlElement& element, const OVPresetManager::Tags& tags)
         element.setAttribute ("t" + juce::String (i), (int) tags[(size_t) i]);
 }
 
-// Replaces the file through a temporary sibling, so a failed write leaves the old file whole.
-bool writeWhole (const juce::XmlElement& element, const juce::File& file)
-{
-    return file != juce::File() && ! file.isDirectory() && file.getParentDirectory().createDirectory() && element.writeTo (file);
-}
-
 bool isPreset (const std::unique_ptr<juce::XmlElement>& element)
 {
     return element != nullptr && element->hasTagName (OVConstants::presetId);
@@ -78,23 +72,7 @@ OVPresetManager::OVPresetManager (OVManager& owner, const OVDataFolders& folders
     scanFactoryPresets();
 }
 
-OVPresetManager::~OVPresetManager()
-{
-    const juce::ScopedLock writing (indexQueue->writeLock);
-    std::unique_ptr<juce::XmlElement> newest;
-
-    {
-        const juce::ScopedLock sl (indexQueue->queueLock);
-
-        if (! indexQueue->documents.empty())
-            newest = std::move (indexQueue->documents.back());
-
-        indexQueue->documents.clear();
-    }
-
-    if (newest != nullptr)
-        writeWhole (*newest, contentFile);
-}
+OVPresetManager::~OVPresetManager() = default;
 
 bool OVPresetManager::createFolders (const OVDataFolders& folders)
 {
@@ -107,7 +85,7 @@ bool OVPresetManager::createFolders (const OVDataFolders& folders)
     userFolder = root.getChildFile ("User");
     importedFolder = root.getChildFile ("Imported");
     imageCacheFolder = root.getChildFile ("ImageCache");
-    contentFile = root.getChildFile ("library.ovx");
+    indexWriter = std::make_unique<OVIndexWriter> (manager.pool, root.getChildFile ("library.ovx"));
 
     for (const auto* folder : { &factoryFolder, &userFolder, &importedFolder, &imageCacheFolder })
         if (! folder->createDirectory())
@@ -256,7 +234,7 @@ void OVPresetManager::loadContent()
     if (! usable)
         return;
 
-    const auto root = OVStateXml::parse (contentFile);
+    const auto root = OVStateXml::parse (indexWriter->getFile());
 
     if (root != nullptr && root->hasTagName (OVConstants::presetLibraryId))
     {
@@ -320,35 +298,7 @@ void OVPresetManager::saveContent()
     if (! usable)
         return;
 
-    // The document is taken now, on the message thread; the jobs write the queued documents
-    // one at a time and in order, whichever pool thread runs them.
-    {
-        const juce::ScopedLock sl (indexQueue->queueLock);
-        indexQueue->documents.push_back (createContentDocument());
-    }
-
-    ++indexQueue->pending;
-
-    manager.pool.addJob ([queue = indexQueue, file = contentFile]
-                         {
-                             const juce::ScopedLock writing (queue->writeLock);
-                             std::unique_ptr<juce::XmlElement> document;
-
-                             {
-                                 const juce::ScopedLock sl (queue->queueLock);
-
-                                 // Empty once the library has written the newest itself.
-                                 if (! queue->documents.empty())
-                                 {
-                                     document = std::move (queue->documents.front());
-                                     queue->documents.pop_front();
-                                 }
-                             }
-
-                             if (document != nullptr)
-                                 writeWhole (*document, file);
-
-                             --queue->pending; });
+    indexWriter->write (createContentDocument());
 }
 
 //==============================================================================
@@ -385,7 +335,7 @@ bool OVPresetManager::savePreset (const juce::String& presetId, const Tags& requ
     manager.saveState (element, true);
     writeTags (element, tags);
 
-    if (! writeWhole (element, file))
+    if (! OVIndexWriter::replaceWhole (element, file))
         return false;
 
     loadedPresetId = presetId;
@@ -520,7 +470,7 @@ bool OVPresetManager::setTagsForPreset (const juce::String& presetId, const Tags
 
     writeTags (*element, tags);
 
-    if (! writeWhole (*element, getPresetFile (presetId)))
+    if (! OVIndexWriter::replaceWhole (*element, getPresetFile (presetId)))
         return false;
 
     if (presetInfo.presetId == presetId)

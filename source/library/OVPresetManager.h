@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OVDataFolders.h"
+#include "OVIndexWriter.h"
 #include "OVPopupType.h"
 #include "ovk/File.h"
 #include "ovk/ListenerList.h"
@@ -9,7 +10,6 @@
 
 #include <array>
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
@@ -190,7 +190,7 @@ public:
     const juce::File& getUserFolder() const noexcept { return userFolder; }
     const juce::File& getImportedFolder() const noexcept { return importedFolder; }
     const juce::File& getImageCacheFolder() const noexcept { return imageCacheFolder; }
-    const juce::File& getContentFile() const noexcept { return contentFile; }
+    juce::File getContentFile() const { return indexWriter != nullptr ? indexWriter->getFile() : juce::File(); }
 
     const juce::String& getLoadedPresetId() const noexcept { return loadedPresetId; }
     const juce::String& getPreviewedPresetId() const noexcept { return previewedPresetId; }
@@ -203,7 +203,7 @@ public:
     bool isPreviewPlaying() const noexcept { return previewPlaying.load (std::memory_order_relaxed); }
 
     /** Index writes queued and not yet finished. */
-    int getPendingIndexWrites() const noexcept { return indexQueue->pending.load(); }
+    int getPendingIndexWrites() const noexcept { return indexWriter != nullptr ? indexWriter->getPendingWrites() : 0; }
 
     void addListener (Listener* l) { listeners.add (l); }
     void removeListener (Listener* l) { listeners.remove (l); }
@@ -211,15 +211,6 @@ public:
 private:
     class CreatePackImageJob;
     class ExportPackJob;
-
-    /** The index documents waiting for the pool; shared with the jobs so that a job never
-        outlives what it writes from. */
-    struct IndexQueue
-    {
-        juce::CriticalSection queueLock, writeLock;
-        std::deque<std::unique_ptr<juce::XmlElement>> documents;
-        std::atomic<int> pending { 0 };
-    };
 
     bool createFolders (const OVDataFolders& folders);
     void ensureInitPreset();
@@ -236,7 +227,7 @@ private:
     IdSet factoryPresets, userPresets, favorites;
     std::vector<std::unique_ptr<Pack>> packs;
     OVManager& manager;
-    juce::File factoryFolder, userFolder, importedFolder, imageCacheFolder, contentFile;
+    juce::File factoryFolder, userFolder, importedFolder, imageCacheFolder;
     juce::String loadedPresetId;
     juce::String previewedPresetId;
     PresetInfo presetInfo;
@@ -248,7 +239,7 @@ private:
     bool usable = false;
     bool firstRun = false;
     std::atomic<bool> previewPlaying { false };
-    const std::shared_ptr<IndexQueue> indexQueue = std::make_shared<IndexQueue>();
+    std::unique_ptr<OVIndexWriter> indexWriter; // made once the folders exist
     PackImage newPackImage;
 
     // Counts the times packs were destroyed, so that a late image finds whether its pack is gone.

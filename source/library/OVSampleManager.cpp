@@ -96,25 +96,6 @@ public:
     OVSampleManager& owner;
 };
 
-class OVSampleManager::IndexWriterJob : public Job
-{
-public:
-    explicit IndexWriterJob (OVSampleManager& o)
-        : Job ("SampleLibraryIndexJob", o)
-    {
-    }
-
-    JobStatus runJob() override
-    {
-        // Short writes are finished even when asked to exit, so no change is half lost.
-        while (owner.writePendingContent())
-        {
-        }
-
-        return jobHasFinished;
-    }
-};
-
 class OVSampleManager::DeleteFilesJob : public Job
 {
 public:
@@ -237,7 +218,7 @@ int OVSampleManager::PathOrder::compare (const juce::File& a, const juce::File& 
 
 OVSampleManager::OVSampleManager (OVManager& owner, Locations locations)
     : manager (owner)
-    , contentFile (std::move (locations.contentFile))
+    , indexWriter (owner.pool, std::move (locations.contentFile))
     , audioWildcard (owner.sequencer.getTrack (0).getAudioFile().getWildcard())
     , audioPatterns (patternsOf (audioWildcard))
     , dataFolder (std::move (locations.dataFolder))
@@ -270,8 +251,6 @@ OVSampleManager::~OVSampleManager()
     if (transfer != nullptr)
         for (const auto& copy : transfer->copies)
             copy.deleteFile();
-
-    writePendingContent();
 
     for (int t = 0; t < numTracks; ++t)
     {
@@ -330,7 +309,7 @@ void OVSampleManager::setLibraryRoot (const juce::File& root)
 
 void OVSampleManager::loadContent()
 {
-    const auto root = contentFile.existsAsFile() ? OVStateXml::parse (contentFile) : nullptr;
+    const auto root = OVStateXml::parse (indexWriter.getFile());
 
     if (root == nullptr || ! root->hasTagName (OVConstants::sampleLibraryId))
         return;
@@ -367,60 +346,12 @@ std::unique_ptr<juce::XmlElement> OVSampleManager::createContent() const
 
 void OVSampleManager::saveContent()
 {
-    auto content = createContent();
-
-    {
-        const juce::ScopedLock sl (pendingLock);
-        pendingContent = std::move (content);
-
-        if (writerQueued)
-            return;
-
-        writerQueued = true;
-    }
-
-    manager.pool.addJob (new IndexWriterJob (*this), true);
-}
-
-bool OVSampleManager::writePendingContent()
-{
-    // Taking the content and writing it under one lock keeps the writes in the order queued.
-    const juce::ScopedLock fl (fileLock);
-    std::unique_ptr<juce::XmlElement> content;
-
-    {
-        const juce::ScopedLock sl (pendingLock);
-        content = std::move (pendingContent);
-
-        if (content == nullptr)
-        {
-            writerQueued = false;
-            return false;
-        }
-    }
-
-    writeContent (*content);
-    return true;
+    indexWriter.write (createContent());
 }
 
 bool OVSampleManager::writeContentNow()
 {
-    const auto content = createContent();
-    const juce::ScopedLock fl (fileLock);
-
-    {
-        const juce::ScopedLock sl (pendingLock);
-        pendingContent.reset();
-    }
-
-    return writeContent (*content);
-}
-
-bool OVSampleManager::writeContent (const juce::XmlElement& content) const
-{
-    // writeTo replaces the file through a temporary one, so a failed write keeps the old index.
-    return contentFile != juce::File() && contentFile.getParentDirectory().createDirectory().wasOk()
-           && ! contentFile.isDirectory() && content.writeTo (contentFile);
+    return indexWriter.writeNow (*createContent());
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OVIndexWriter.h"
 #include "ovk/File.h"
 #include "ovk/ListenerList.h"
 
@@ -135,7 +136,6 @@ public:
 
 private:
     class Job;
-    class IndexWriterJob;
     class LibraryTransferJob;
     class DeleteFilesJob;
     struct Transfer;
@@ -144,8 +144,6 @@ private:
     std::unique_ptr<juce::XmlElement> createContent() const;
     void saveContent();
     bool writeContentNow();
-    bool writePendingContent();
-    bool writeContent (const juce::XmlElement& content) const;
     void removeOwnJobs();
 
     void setLibraryRoot (const juce::File& root);
@@ -166,7 +164,7 @@ private:
     OVManager& manager;
     FileSet favorites, userSamples;
     std::vector<ovk::File> directories;
-    const juce::File contentFile;
+    OVIndexWriter indexWriter;
     FolderId browserFolder = FolderId::user;
     ovk::File browserDirectory { juce::File() };
     const juce::String audioWildcard;
@@ -177,9 +175,6 @@ private:
     std::shared_ptr<Transfer> transfer;
 
     // The index is written by one job at a time, always with the latest content.
-    juce::CriticalSection fileLock, pendingLock;
-    std::unique_ptr<juce::XmlElement> pendingContent;
-    bool writerQueued = false;
 
     // Step requests from other threads, one per track; 0 is none.
     static constexpr int randomStep = 0x7fff;

@@ -43,3 +43,8 @@ juce::File OVPlatform::getApplicationDataFolder()
 {
     return findFolder (juce::File::userApplicationDataDirectory);
 }
+
+juce::String OVPlatform::getUserName()
+{
+    return juce::SystemStats::getLogonName().substring (0, 255);
+}

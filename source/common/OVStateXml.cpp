@@ -95,6 +95,15 @@ std::unique_ptr<juce::XmlElement> OVStateXml::parse (const juce::File& file)
     return parse (file.loadFileAsString());
 }
 
+std::unique_ptr<juce::XmlElement> OVStateXml::parseOuterElement (const juce::File& file)
+{
+    // Only the outer element is parsed, so no nesting reaches the recursive parser.
+    if (! file.existsAsFile())
+        return {};
+
+    return juce::XmlDocument (file).getDocumentElement (true);
+}
+
 std::unique_ptr<juce::XmlElement> OVStateXml::fromBinary (const void* data, int sizeInBytes)
 {
     // JUCE's binary XML: "VC2!" little-endian, the text's length, the UTF-8 text.

@@ -18,6 +18,10 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 /** As parse, for a file; null when it cannot be read. */
 std::unique_ptr<juce::XmlElement> parse (const juce::File& file);
 
+/** The document element of a file with its attributes only, for quick looks at a file's kind
+    and header; null when the file cannot be read or holds no element. */
+std::unique_ptr<juce::XmlElement> parseOuterElement (const juce::File& file);
+
 /** As parse, for the binary form a host stores (JUCE's magic number, a length, UTF-8 text). */
 std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes);
 

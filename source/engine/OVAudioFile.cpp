@@ -160,7 +160,7 @@ void OVAudioFile::loadFile (const ovk::File& file, bool autoFactor)
         reset();
 
     loading = true;
-    currentFile = file;
+    setCurrentFile (file);
     threadPool.addJob (new LoadFileJob (*this, file, autoFactor, generation), true);
 }
 
@@ -187,7 +187,7 @@ bool OVAudioFile::loadFileNow (const ovk::File& file)
         return false;
     }
 
-    currentFile = file;
+    setCurrentFile (file);
     name = file.file.getFileNameWithoutExtension();
     publish (std::move (loadedSample));
     return true;
@@ -212,9 +212,21 @@ void OVAudioFile::reset()
     }
 
     loading = false;
-    currentFile = ovk::File (juce::File());
+    setCurrentFile (ovk::File (juce::File()));
     name = {};
     waveform.clear();
+}
+
+void OVAudioFile::setCurrentFile (const ovk::File& file)
+{
+    const juce::SpinLock::ScopedLockType sl (fileLock);
+    currentFile = file;
+}
+
+ovk::File OVAudioFile::getLoadedFile() const
+{
+    const juce::SpinLock::ScopedLockType sl (fileLock);
+    return loaded.load() ? currentFile : ovk::File (juce::File());
 }
 
 std::unique_ptr<juce::AudioFormatReader> OVAudioFile::createReader (const ovk::File& file) const
@@ -352,7 +364,7 @@ void OVAudioFile::loadFinished (uint32_t loadGeneration, bool succeeded)
     }
     else
     {
-        currentFile = ovk::File (juce::File());
+        setCurrentFile (ovk::File (juce::File()));
     }
 
     listeners.call (&Listener::audioFileChanged);

@@ -59,6 +59,9 @@ public:
 
     /** Message thread. */
     const ovk::File& getCurrentFile() const noexcept { return currentFile; }
+
+    /** The file whose sample is loaded, empty while none is or a load is under way; any thread. */
+    ovk::File getLoadedFile() const;
     const juce::String& getName() const noexcept { return name; }
 
     double getSampleRate() const noexcept { return sampleRate; }
@@ -86,6 +89,7 @@ private:
     void publish (std::unique_ptr<Sample> sample);
     void loadFinished (uint32_t loadGeneration, bool succeeded);
     void reset();
+    void setCurrentFile (const ovk::File& file);
     void removeJobs();
     void reportMissing (const ovk::File& file) const;
     std::unique_ptr<juce::AudioFormatReader> createWaveformReader() const;
@@ -100,6 +104,7 @@ private:
     std::atomic<bool> loaded { false }, prepared { false };
     bool inMemory = false;
     ovk::File currentFile { juce::File() };
+    juce::SpinLock fileLock; // writers of currentFile against getLoadedFile
     juce::String name;
 
     double sampleRate = 44100.0;

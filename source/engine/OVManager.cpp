@@ -1,9 +1,7 @@
 #include "OVManager.h"
 
-#include "OVDataFolders.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
-#include "OVStateXml.h"
 
 namespace
 {
@@ -32,22 +30,31 @@ void updateView (OVScaleState& s) noexcept
 
 OVManager::OVManager (OVProcessor& owner, OVPlayhead& playheadToUse)
     : popupController (std::make_unique<OVPopupController>())
-    , sequencer (playheadToUse, pool, popupController.get())
-    , dice (sequencer.getDice())
     , processor (owner)
     , playhead (playheadToUse)
+    , sequencer (playheadToUse, pool, popupController.get())
+    , dice (sequencer.getDice())
+    , sampleManager (*this)
+    , actionManager (owner, playheadToUse, sequencer)
+    , performanceManager (owner.getCallbackLock(), playheadToUse, sequencer, actionManager)
+    , midiManager (owner.getCallbackLock(), performanceManager.getKeyboardState(), owner.isStandalone())
+    , presetManager (*this, getDataFolders())
     , defaultsFile (OVDefaultsFile::getDefaultLocation())
+    , parameterDispatch (*this, playheadToUse, performanceManager, midiManager.getMapping())
 {
-    for (int t = 0; t < OVSequencer::numTracks; ++t)
-        sequencer.getTrack (t).sampleResolver = [this] (const juce::String& path, uint8_t)
-        { return resolveSample (path); };
+    sequencer.setPerformanceManager (&performanceManager);
+    midiManager.getMapping().setDispatch ([this] (const OVMidiParameter& parameter, int value, bool fromKey)
+                                          { parameterDispatch.apply (parameter, value, fromKey); });
 
     // The standalone program has no host to follow.
     if (processor.isStandalone())
         playhead.setSync (false, false);
 
-    if (auto stored = defaultsFile.readMidiSettings())
-        midiSettings = *OVStateXml::copyWithoutText (*stored);
+    if (const auto stored = defaultsFile.readMidiSettings())
+        midiManager.loadSettingsFromXml (stored.get());
+
+    // Last, once the tracks resolve sample paths.
+    presetManager.loadFirstRunPreset();
 }
 
 OVManager::~OVManager()
@@ -205,9 +212,9 @@ void OVManager::resetAll()
     dice.reset();
 }
 
-juce::File OVManager::getSampleLibraryRoot() const
+const juce::CriticalSection& OVManager::getCallbackLock() const noexcept
 {
-    return getDataFolders().documentsFolder;
+    return processor.getCallbackLock();
 }
 
 juce::String OVManager::storedSamplePath (const OVTrack& track) const
@@ -219,15 +226,6 @@ juce::String OVManager::storedSamplePath (const OVTrack& track) const
 
     const auto root = getSampleLibraryRoot();
     return root != juce::File() && file.isAChildOf (root) ? file.getRelativePathFrom (root) : file.getFullPathName();
-}
-
-ovk::File OVManager::resolveSample (const juce::String& path) const
-{
-    if (juce::File::isAbsolutePath (path))
-        return ovk::File (juce::File (path));
-
-    const auto root = getSampleLibraryRoot();
-    return ovk::File (root == juce::File() ? juce::File() : root.getChildFile (path));
 }
 
 void OVManager::saveState (juce::XmlElement& root, bool isPreset) const
@@ -248,7 +246,9 @@ void OVManager::saveState (juce::XmlElement& root, bool isPreset) const
         view->setAttribute ("scale", scaleState.zoom);
         view->setAttribute ("scale-sb", scaleState.startBar);
         view->setAttribute ("snap-range", snapRangeToGrid ? 1 : 0);
-        view->addChildElement (new juce::XmlElement (midiSettings));
+        view->setAttribute ("preset", presetManager.getLoadedPresetId());
+        view->setAttribute ("export-root-note", (int) exportManager.getRootNote());
+        midiManager.saveSettingsToXml (view->createNewChildElement ("Midi"));
     }
 
     playhead.saveState (root.createNewChildElement ("Playhead"), isPreset);
@@ -260,18 +260,28 @@ void OVManager::saveState (juce::XmlElement& root, bool isPreset) const
         sequencer.getTrack (t).saveState (tracks->createNewChildElement ("T"));
 
     dice.saveState (root.createNewChildElement ("Dice"), isPreset);
+    performanceManager.saveSettingsToXml (root.createNewChildElement ("Performance"), isPreset);
+    actionManager.saveSnapshotsToXml (root.createNewChildElement ("Snapshots"));
 }
 
-void OVManager::loadViewState (const juce::XmlElement& element)
+void OVManager::loadViewState (const juce::XmlElement& element, const juce::String& programVersion)
 {
     setEditorHeight (storedInt (element, "editor-h", 1, 100000, 800), true);
     setActiveUnit ((OVUnitType) storedInt (element, "active-unit", -1, 4, -1));
     setActiveTrack ((unsigned char) storedInt (element, "active-track", 0, OVSequencer::numTracks, 0));
     setScaleState ({ storedInt (element, "scale", 0, 4, 0), storedInt (element, "scale-sb", 0, 100000, 0), 0.0, 1.0 }, true);
     setSnapRangeToGrid (element.getBoolAttribute ("snap-range", true), true);
+    exportManager.setRootNote ((unsigned char) storedInt (element, "export-root-note", 0, 127, 60));
 
-    if (auto* midi = element.getChildByName ("Midi"))
-        midiSettings = *OVStateXml::copyWithoutText (*midi);
+    // Versions before 1.1.2 stored factory presets under a user id.
+    auto presetId = element.getStringAttribute ("preset");
+    const auto factoryId = "F" + presetId.substring (1);
+
+    if (programVersion.compare ("1.1.2") < 0 && presetId.startsWithChar ('U') && presetManager.getFactoryPresets().count (factoryId) > 0)
+        presetId = factoryId;
+
+    presetManager.setLoadedPreset (presetId);
+    midiManager.loadSettingsFromXml (element.getChildByName ("Midi"));
 }
 
 void OVManager::loadPlayheadState (const juce::XmlElement& element, bool isPreset)
@@ -302,8 +312,13 @@ void OVManager::loadState (const juce::XmlElement& root, bool isPreset)
     }
 
     if (! isPreset)
+    {
+        // A host state starts a new history; a preset joins the current one.
+        actionManager.reset();
+
         if (auto* view = root.getChildByName ("State"))
-            loadViewState (*view);
+            loadViewState (*view, root.getStringAttribute ("pv", DRIFTWAVE_VERSION_STRING));
+    }
 
     if (playhead.playing)
         for (int t = 0; t < OVSequencer::numTracks; ++t)
@@ -323,9 +338,13 @@ void OVManager::loadState (const juce::XmlElement& root, bool isPreset)
     }
 
     dice.loadState (root.getChildByName ("Dice"), isPreset);
+    performanceManager.loadSettingsFromXml (root.getChildByName ("Performance"), isPreset);
+    actionManager.loadSnapshotsFromXml (root.getChildByName ("Snapshots"), (unsigned char) juce::jlimit (0, stateVersion, version));
 }
 
 bool OVManager::saveDefaults() const
 {
+    juce::XmlElement midiSettings ("Midi");
+    midiManager.saveSettingsToXml (&midiSettings);
     return defaultsFile.write (midiSettings);
 }

@@ -1,6 +1,13 @@
 #pragma once
 
+#include "OVActionManager.h"
 #include "OVDefaultsFile.h"
+#include "OVExportManager.h"
+#include "OVMidiManager.h"
+#include "OVParameterDispatch.h"
+#include "OVPerformanceManager.h"
+#include "OVPresetManager.h"
+#include "OVSampleManager.h"
 #include "OVSequencer.h"
 #include "ovk/SamplePlayer.h"
 #include "ovk/ThreadPool.h"
@@ -70,7 +77,12 @@ public:
     void resetAll();
 
     /** The folder that stored sample paths are relative to. */
-    juce::File getSampleLibraryRoot() const;
+    juce::File getSampleLibraryRoot() const { return sampleManager.getLibraryRoot(); }
+
+    /** The processor's callback lock: held while a state or a sample load replaces the model. */
+    const juce::CriticalSection& getCallbackLock() const noexcept;
+
+    OVPlayhead& getPlayhead() const noexcept { return playhead; }
 
     /** Fills an existing root element; takes no lock. */
     void saveState (juce::XmlElement& root, bool isPreset) const;
@@ -85,21 +97,31 @@ public:
     void addListener (Listener* l) { listeners.add (l); }
     void removeListener (Listener* l) { listeners.remove (l); }
 
-    // The model; panels and the other managers use these directly.
+    // The model; panels and the other managers use these directly. The owner and its playhead
+    // come before them, since the preset library already saves and loads states while it is built.
     ovk::ThreadPool pool;
     const std::unique_ptr<OVPopupController> popupController;
+
+private:
+    OVProcessor& processor;
+    OVPlayhead& playhead;
+
+public:
     OVSequencer sequencer;
     OVDice& dice;
+    OVSampleManager sampleManager;
+    OVActionManager actionManager;
+    OVPerformanceManager performanceManager;
+    OVMidiManager midiManager;
+    OVExportManager exportManager { *this };
+    OVPresetManager presetManager;
     ovk::SamplePlayer samplePlayer { 0.708f };
 
 private:
     void loadPlayheadState (const juce::XmlElement& element, bool isPreset);
-    void loadViewState (const juce::XmlElement& element);
-    ovk::File resolveSample (const juce::String& path) const;
+    void loadViewState (const juce::XmlElement& element, const juce::String& programVersion);
     juce::String storedSamplePath (const OVTrack& track) const;
 
-    OVProcessor& processor;
-    OVPlayhead& playhead;
     OVUnitType activeUnit = OVUnitType::Sequencer;
     unsigned char activeTrack = 0;
     OVScaleState scaleState;
@@ -109,8 +131,7 @@ private:
     int editorHeight = 800;
     const OVDefaultsFile defaultsFile;
 
-    // Kept whole until the MIDI manager reads and writes them.
-    juce::XmlElement midiSettings { "Midi" };
+    OVParameterDispatch parameterDispatch;
 
     ovk::ListenerList<Listener> listeners;
 

@@ -69,15 +69,27 @@ void OVPitchUnit::setPitchScale (uint16_t scale, bool fit)
     state->scale = scale;
 
     if (fit)
+        fitSlicesToScale();
+
+    postScale (scale);
+}
+
+void OVPitchUnit::fitSlicesToScale()
+{
+    const auto* table = OVConstants::findScale (state->scale);
+
+    if (table == nullptr)
+        return;
+
     {
+        const juce::ScopedLock sl (lock);
+
         for (int s = 0; s < sliceCount(); ++s)
             if (! locked[s])
                 slices[s].pitch = (int8_t) fitToScale (slices[s].pitch, *table, -OVTrackState::maxPitch, OVTrackState::maxPitch);
-
-        sendChange();
     }
 
-    postScale (scale);
+    sendChange();
 }
 
 void OVPitchUnit::postScale (uint16_t scale)

@@ -19,6 +19,9 @@ public:
         unlocked slice's pitch onto it. The scale callback hears of it on the message thread. */
     void setPitchScale (uint16_t scale, bool fit);
 
+    /** Moves every unlocked slice's pitch onto the current scale; one change notification. */
+    void fitSlicesToScale();
+
     /** Posts a call of the scale callback with scale to the message thread; the call is
         dropped when the unit or the callback is gone by then. */
     void postScale (uint16_t scale);

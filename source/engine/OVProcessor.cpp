@@ -114,9 +114,11 @@ bool OVProcessor::isBypassOn() const noexcept
     return bypassParameter != nullptr && static_cast<const juce::AudioProcessorParameter*> (bypassParameter)->getValue() > 0.5f;
 }
 
-void OVProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void OVProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+
+    manager.midiManager.handleHostMidi (midi);
 
     updatePlayheadFromHost();
 
@@ -202,15 +204,17 @@ void OVProcessor::updatePlayheadFromHost()
     if (! info.hasValue())
         return;
 
-    const auto justStarted = ! playhead.performMode && info->getIsPlaying() && ! playhead.playing;
+    // A preset preview runs its own transport; only the host's tempo reaches it.
+    const auto previewing = manager.presetManager.isPreviewPlaying();
+    const auto justStarted = ! previewing && ! playhead.performMode && info->getIsPlaying() && ! playhead.playing;
 
-    if (! playhead.performMode)
+    if (! previewing && ! playhead.performMode)
         playhead.setPlaying (info->getIsPlaying(), false, false);
 
     if (const auto bpm = info->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
         playhead.setTempo (*bpm, true);
 
-    if (playhead.performMode)
+    if (previewing || playhead.performMode)
         return;
 
     const auto ppq = info->getPpqPosition();

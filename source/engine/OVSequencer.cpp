@@ -1,6 +1,7 @@
 #include "OVSequencer.h"
 
 #include "OVFixedList.h"
+#include "OVPerformanceManager.h"
 
 #include <cmath>
 
@@ -29,16 +30,16 @@ OVSequencer::~OVSequencer()
         diceSettings.getTrack (t).onUnlock = nullptr;
 }
 
-int OVSequencer::computeGateRampLength() const noexcept
+int OVSequencer::gateRampLengthFor (unsigned char smoothFactor, int64_t stepLength) noexcept
 {
-    return 64 + (int) std::floor ((float) smooth * 0.004f * (float) (playhead.stepLength - 64));
+    return juce::jmax (1, 64 + (int) std::floor ((float) smoothFactor * 0.004f * (float) (stepLength - 64)));
 }
 
 void OVSequencer::prepareToPlay()
 {
     const juce::ScopedLock sl (lock);
     const auto meterRamp = (int) std::floor (playhead.sampleRate * 0.5);
-    gateRampLength = juce::jmax (1, computeGateRampLength());
+    gateRampLength = gateRampLengthFor (smooth, playhead.stepLength);
 
     for (int t = 0; t < numTracks; ++t)
     {
@@ -221,7 +222,7 @@ void OVSequencer::getNextAudioBlock (juce::AudioBuffer<float>* mainOutput, Track
             if (std::none_of (gateGains.begin(), gateGains.end(), [] (const Gain& g)
                               { return g.isSmoothing(); }))
             {
-                const auto ramp = juce::jmax (1, computeGateRampLength());
+                const auto ramp = gateRampLengthFor (smooth, playhead.stepLength);
 
                 if (ramp != gateRampLength)
                 {
@@ -262,7 +263,10 @@ void OVSequencer::getNextAudioBlock (juce::AudioBuffer<float>* mainOutput, Track
             if (playhead.rangePosition < playhead.rangeEnd)
             {
                 if (seg == toStep)
+                {
                     playhead.currentStep = (int8_t) nextStep;
+                    applyPendingPerformance();
+                }
             }
             else
             {
@@ -414,7 +418,14 @@ void OVSequencer::endCycle() noexcept
         }
     }
 
+    applyPendingPerformance();
     postCycle();
+}
+
+void OVSequencer::applyPendingPerformance() noexcept
+{
+    if (performanceManager != nullptr)
+        performanceManager->applyPendingEvents (false);
 }
 
 void OVSequencer::fadeEdges (juce::AudioBuffer<float>& main, TrackOutputs& outputs, int n, bool startEdge) noexcept

@@ -7,6 +7,8 @@
 
 #include <array>
 
+class OVPerformanceManager;
+
 /** The 16-step pattern sequencer and the render engine of the six tracks: cuts each block at
     step changes and at the end of the range, lets every track render every piece, gates and
     mixes the pieces into the main and track outputs, and runs the automatic dice at each cycle
@@ -36,6 +38,10 @@ public:
 
     OVSequencer (OVPlayheadBase& playheadBase, ovk::ThreadPool& pool, OVPopupController* popups);
     ~OVSequencer();
+
+    /** Samples a gate opens or closes over, and how early a step change is taken, at a smooth
+        factor and step length. */
+    static int gateRampLengthFor (unsigned char smooth, int64_t stepLength) noexcept;
 
     /** Posted to the message thread at every start and every wrap of the range. */
     std::function<void()> onCycle;
@@ -84,6 +90,9 @@ public:
     /** The unlock rule of mono mode for a track whose dice track was just unlocked. */
     void onDiceTrackChanged (unsigned char track);
 
+    /** Quantised performance keys are carried out at each step change and cycle end. */
+    void setPerformanceManager (OVPerformanceManager* manager) noexcept { performanceManager = manager; }
+
     OVDice& getDice() noexcept { return diceSettings; }
     OVTrack& getTrack (int index) noexcept { return *tracks[(size_t) index]; }
     const OVTrack& getTrack (int index) const noexcept { return *tracks[(size_t) index]; }
@@ -113,10 +122,10 @@ private:
 
     Mix mixFlags() const noexcept;
     bool gateFor (int track, const Mix& mix) const noexcept;
-    int computeGateRampLength() const noexcept;
     void renderSegment (juce::AudioBuffer<float>& main, TrackOutputs& outputs, int done, int seg, const Mix& mix) noexcept;
     void mixTrack (int track, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& output, int done, int seg) noexcept;
     void endCycle() noexcept;
+    void applyPendingPerformance() noexcept;
     void postCycle() noexcept;
     void fadeEdges (juce::AudioBuffer<float>& main, TrackOutputs& outputs, int numSamples, bool startEdge) noexcept;
     void updateMeters (const juce::AudioBuffer<float>& main, int numSamples) noexcept;
@@ -143,6 +152,7 @@ private:
     std::array<Gain, numTracks> trackLevels;
     std::array<Gain, 2> masterLevels;
     OVPattern::Locks lockedSteps {};
+    OVPerformanceManager* performanceManager = nullptr;
     juce::CriticalSection lock;
     ovk::ListenerList<Listener> listeners;
     juce::WeakReference<OVSequencer> weakSelf;

@@ -261,6 +261,15 @@ void OVTrack::setState (const OVTrackState& record)
     setSlices (record.slices, false);
 }
 
+void OVTrack::copyState (OVTrackState& record, OVTrackState::LockFlags& locks) const
+{
+    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock vl (volumeUnit.getLock());
+    const juce::ScopedLock ml (morphingUnit.getLock());
+    record = *state;
+    locks = currentLocks();
+}
+
 void OVTrack::dice (OVTrackSlice* target) noexcept
 {
     if (diceTrack.isLocked())

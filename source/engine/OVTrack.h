@@ -100,6 +100,10 @@ public:
     /** Applies a whole record, as snapshot recall, undo and state loading do. */
     void setState (const OVTrackState& record);
 
+    /** Copies the record and the units' slice locks whole: under the track's lock and the unit
+        locks that slice edits hold. Any thread. */
+    void copyState (OVTrackState& record, OVTrackState::LockFlags& locks) const;
+
     /** Rolls every unit whose dice is active; nothing while the dice track is locked. A null
         target rolls the live slices with a crossfade, any other fills target silently. */
     void dice (OVTrackSlice* target) noexcept;

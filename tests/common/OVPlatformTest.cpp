@@ -64,4 +64,21 @@ TEST_F (PlatformFolders, UnusableHomeNamesNoFolder)
     }
 }
 
+TEST (PlatformUserName, IsTheAccountNameCutTo255Characters)
+{
+    const auto* saved = std::getenv ("USER");
+    const std::optional<juce::String> savedUser = saved != nullptr ? std::optional<juce::String> (saved) : std::nullopt;
+
+    setenv ("USER", "ann", 1);
+    EXPECT_EQ (OVPlatform::getUserName(), "ann");
+
+    setenv ("USER", juce::String::repeatedString ("n", 300).toRawUTF8(), 1);
+    EXPECT_EQ (OVPlatform::getUserName(), juce::String::repeatedString ("n", 255));
+
+    if (savedUser)
+        setenv ("USER", savedUser->toRawUTF8(), 1);
+    else
+        unsetenv ("USER");
+}
+
 #endif

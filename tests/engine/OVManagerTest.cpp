@@ -200,6 +200,7 @@ TEST_F (Manager, HostStateRoundTrip)
         manager.dice.setSequenceMode (OVDiceSequenceMode::Subtle);
         manager.setActiveUnit (OVUnitType::Density);
         manager.setEditorHeight (650, false);
+        manager.exportManager.setRootNote (72);
         processor->getPlayhead().setSync (false, true);
         processor->getPlayhead().setTempo (97.0, true);
     });
@@ -210,10 +211,12 @@ TEST_F (Manager, HostStateRoundTrip)
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getStringAttribute ("s2"), loop.getFullPathName()) << "outside the library the full path is kept";
     EXPECT_FALSE (root->hasAttribute ("s0"));
+    EXPECT_EQ (root->getChildByName ("State")->getIntAttribute ("export-root-note"), 72);
 
     test::MessageThreadOwned<OVProcessor> other;
     load (*other, *root);
     EXPECT_EQ (save (*other), saved);
+    EXPECT_EQ (other->getManager().exportManager.getRootNote(), 72);
     EXPECT_TRUE (other->getManager().sequencer.getTrack (2).getAudioFile().isLoaded());
 }
 
@@ -290,6 +293,7 @@ TEST_F (Manager, DamagedStatesLeaveTheModelWorking)
     view->setAttribute ("active-track", 200);
     view->setAttribute ("scale", -3);
     view->setAttribute ("editor-h", "tall");
+    view->setAttribute ("export-root-note", 300);
     auto* ph = odd.createNewChildElement ("Playhead");
     ph->setAttribute ("quant", 9);
     ph->setAttribute ("sync", 0);
@@ -306,6 +310,7 @@ TEST_F (Manager, DamagedStatesLeaveTheModelWorking)
     EXPECT_EQ (manager.getActiveUnit(), OVUnitType::Sequencer);
     EXPECT_EQ (manager.getActiveTrack(), 0);
     EXPECT_EQ (manager.getScaleState().zoom, 0);
+    EXPECT_EQ (manager.exportManager.getRootNote(), 60);
     EXPECT_EQ (processor->getPlayhead().quantization, OVQuantization::eighth);
     EXPECT_EQ (processor->getPlayhead().tempo, 120.0);
     EXPECT_EQ (sequencer.getSmooth(), 100) << "the sequencer's values are clamped";
@@ -325,11 +330,61 @@ TEST_F (Manager, DamagedStatesLeaveTheModelWorking)
 TEST_F (Manager, TheMidiSettingsOutliveTheInstanceInTheDefaultsFile)
 {
     juce::XmlElement root (OVConstants::stateId);
-    root.createNewChildElement ("State")->createNewChildElement ("Midi")->setAttribute ("channel", 11);
+    root.createNewChildElement ("State")->createNewChildElement ("Midi")->setAttribute ("mc", 11);
     load (*processor, root);
     ASSERT_TRUE (manager.saveDefaults());
 
     test::MessageThreadOwned<OVProcessor> next;
     const auto saved = juce::parseXML (save (*next));
-    EXPECT_EQ (saved->getChildByName ("State")->getChildByName ("Midi")->getIntAttribute ("channel"), 11);
+    EXPECT_EQ (saved->getChildByName ("State")->getChildByName ("Midi")->getIntAttribute ("mc"), 11);
+    EXPECT_EQ (next->getManager().midiManager.getMappingChannel(), 11);
+}
+
+TEST_F (Manager, TheHostStateNamesTheLoadedPresetAndMovesOldUserIdsOfFactoryPresetsToTheFactory)
+{
+    // The shared test home's library, with names no other test uses.
+    const auto name = "Seam " + juce::Uuid().toString();
+    const auto factoryFile = manager.presetManager.getFactoryFolder().getChildFile (name + ".ovp");
+    const auto userFile = manager.presetManager.getUserFolder().getChildFile (name + ".ovp");
+    bool saved = false;
+    test::runOnMessageThread ([&] { saved = manager.presetManager.savePreset ("U" + name, {}); });
+    ASSERT_TRUE (saved);
+    ASSERT_TRUE (userFile.copyFileTo (factoryFile));
+
+    const auto root = juce::parseXML (save (*processor));
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getChildByName ("State")->getStringAttribute ("preset"), "U" + name);
+
+    // The factory set is read when a library is built.
+    test::MessageThreadOwned<OVProcessor> other;
+    auto& presets = other->getManager().presetManager;
+
+    const std::pair<const char*, juce::String> cases[] = {
+        { "1.2.0", "U" + name },
+        { "1.1.2", "U" + name },
+        { "1.1.1", "F" + name },
+        { nullptr, "U" + name },
+    };
+
+    for (const auto& [version, expected] : cases)
+    {
+        test::runOnMessageThread ([&] { presets.setLoadedPreset ("FINIT"); });
+        auto state = std::make_unique<juce::XmlElement> (*root);
+
+        if (version != nullptr)
+            state->setAttribute ("pv", version);
+        else
+            state->removeAttribute ("pv");
+
+        load (*other, *state);
+        EXPECT_EQ (presets.getLoadedPresetId(), expected) << (version != nullptr ? version : "no version");
+    }
+
+    auto state = std::make_unique<juce::XmlElement> (*root);
+    state->getChildByName ("State")->setAttribute ("preset", "Unot there " + name);
+    load (*other, *state);
+    EXPECT_EQ (presets.getLoadedPresetId(), "U" + name) << "a state naming no preset file leaves the loaded one";
+
+    factoryFile.deleteFile();
+    userFile.deleteFile();
 }

@@ -349,3 +349,42 @@ TEST_F (Processor, PlayheadDefaultsOfAStateElement)
     EXPECT_EQ (playhead.quantization, OVQuantization::eighth);
     EXPECT_EQ (processor.getBypassParameter()->getValue(), 0.0f) << "a missing host-bypass reads off";
 }
+
+TEST_F (Processor, APresetPreviewKeepsItsOwnTransportAndTakesOnlyTheHostTempo)
+{
+    auto& presets = processor.getManager().presetManager;
+    const auto id = "UPreview " + juce::Uuid().toString();
+    bool saved = false;
+    test::runOnMessageThread ([&] { saved = presets.savePreset (id, {}); });
+    ASSERT_TRUE (saved);
+
+    processor.prepareToPlay (44100, 512);
+    HostPlayHead host;
+    processor.setPlayHead (&host);
+    juce::AudioPlayHead::PositionInfo info;
+    info.setIsPlaying (false);
+    info.setBpm (100.0);
+    info.setTimeInSamples (44100);
+    host.info = info;
+
+    test::runOnMessageThread ([&] { presets.previewPreset (id); });
+    ASSERT_TRUE (playhead.playing);
+    playhead.position = 0;
+
+    auto buffer = hostBuffer (512);
+    render (buffer);
+    EXPECT_TRUE (playhead.playing) << "the stopped host does not stop the preview";
+    EXPECT_EQ (playhead.tempo, 100.0);
+    EXPECT_EQ (playhead.position, 512) << "nor does it move the preview's position";
+
+    test::runOnMessageThread ([&] { presets.previewPreset ({}); });
+    EXPECT_FALSE (playhead.playing);
+    info.setIsPlaying (true);
+    host.info = info;
+    render (buffer);
+    EXPECT_TRUE (playhead.playing) << "after the preview the host leads again";
+    EXPECT_EQ (playhead.position, 44100 + 512);
+
+    processor.setPlayHead (nullptr);
+    presets.getPresetFile (id).deleteFile();
+}

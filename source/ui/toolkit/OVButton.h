@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OVColours.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -38,11 +40,11 @@ public:
     bool roundBottomLeft = true;
     bool roundBottomRight = true;
     juce::Colour backgroundColour;
-    juce::Colour normalColour { 0xFF2C2E37 };
-    juce::Colour onColour { 0xFF562A3C };
+    juce::Colour normalColour = OVColours::panel;
+    juce::Colour onColour = OVColours::toggledOn;
     juce::Colour disabledColour { 0x00000000 };
     juce::Colour downColour { 0x00000000 };
-    juce::Colour outlineColour { 0xFF585B6A };
+    juce::Colour outlineColour = OVColours::outline;
     std::function<void()> onMouseDown;
     std::function<void (const juce::MouseEvent&)> onMouseDrag;
     std::function<void()> onMouseUp;

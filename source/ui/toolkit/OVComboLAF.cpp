@@ -1,5 +1,6 @@
 #include "OVComboLAF.h"
 
+#include "OVColours.h"
 #include "OVFonts.h"
 #include "OVIcons.h"
 
@@ -56,14 +57,14 @@ void OVComboLAF::drawPopupMenuItemWithOptions (juce::Graphics& g, const juce::Re
     if (item.isSeparator)
     {
         const auto trim = (int) ((float) area.getHeight() * 34.0f / 100.0f);
-        g.setColour (juce::Colour (0xFF252830));
+        g.setColour (OVColours::well);
         g.fillRect (r.withTrimmedTop (trim).withTrimmedBottom (trim));
         return;
     }
 
     if (isHighlighted && item.isEnabled)
     {
-        g.setColour (juce::Colour (0xFF252830));
+        g.setColour (OVColours::well);
         g.fillRect (r);
     }
 
@@ -77,7 +78,7 @@ void OVComboLAF::drawPopupMenuItemWithOptions (juce::Graphics& g, const juce::Re
     else
         font.setHeight ((float) area.getHeight() * 45.0f / 100.0f);
 
-    g.setColour (item.isTicked ? juce::Colour (0xFFE33161) : juce::Colours::white);
+    g.setColour (item.isTicked ? OVColours::accent : juce::Colours::white);
     g.setFont (font);
     g.drawFittedText (item.text, textArea, juce::Justification::centred, 1, 0.0f);
 }
@@ -90,7 +91,7 @@ void OVComboLAF::drawPopupMenuSectionHeaderWithOptions (juce::Graphics& g, const
     if (auto* target = options.getTargetComponent())
         font.setHeight ((float) target->getHeight() * 0.8f * (float) fontSize / 100.0f);
 
-    g.setColour (juce::Colour (0xFF9296AA));
+    g.setColour (OVColours::idleText);
     g.setFont (font);
     g.drawFittedText (sectionName, area, juce::Justification::centred, 1);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OVColours.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** Combo boxes and their popup menus in the house style. Sizes are percentages of the box height;
@@ -9,8 +11,8 @@ class OVComboLAF : public juce::LookAndFeel_V4
 public:
     OVComboLAF() = default;
 
-    juce::Colour boxColour { 0xFF2C2E37 };
-    juce::Colour menuColour { 0xFF2C2E37 };
+    juce::Colour boxColour = OVColours::panel;
+    juce::Colour menuColour = OVColours::panel;
     int textInset = 35;
     int arrowSpace = 75;
     int fontSize = 33;

@@ -1,21 +1,22 @@
 #include "OVDefaultLAF.h"
 
+#include "OVColours.h"
 #include "OVFonts.h"
 
 OVDefaultLAF::OVDefaultLAF()
 {
     getCurrentColourScheme().setUIColour (juce::LookAndFeel_V4::ColourScheme::windowBackground,
-                                          juce::Colour (0xFF222222));
+                                          OVColours::editorBackground);
 
     setColour (juce::DrawableButton::backgroundOnColourId, juce::Colours::transparentBlack);
     setColour (juce::ScrollBar::backgroundColourId, juce::Colours::transparentBlack);
-    setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xFF3F424E));
-    setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xFF252830));
+    setColour (juce::ScrollBar::thumbColourId, OVColours::raised);
+    setColour (juce::TextEditor::backgroundColourId, OVColours::well);
     setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
     setColour (juce::TextEditor::textColourId, juce::Colours::white);
-    setColour (juce::TextEditor::highlightColourId, juce::Colour (0xFFE33161));
-    setColour (juce::CaretComponent::caretColourId, juce::Colour (0xFF9296AA));
+    setColour (juce::TextEditor::highlightColourId, OVColours::accent);
+    setColour (juce::CaretComponent::caretColourId, OVColours::idleText);
 }
 
 bool OVDefaultLAF::areScrollbarButtonsVisible()
@@ -35,7 +36,7 @@ juce::Font OVDefaultLAF::getTextButtonFont (juce::TextButton& button, int)
 void OVDefaultLAF::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool isDown)
 {
     g.setFont (getTextButtonFont (button, button.getHeight()));
-    g.setColour (button.getToggleState() || isDown ? juce::Colours::white : juce::Colour (0xFF9296AA));
+    g.setColour (button.getToggleState() || isDown ? juce::Colours::white : OVColours::idleText);
     g.drawFittedText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, 1, 0.8f);
 }
 
@@ -53,9 +54,9 @@ void OVDefaultLAF::drawCornerResizer (juce::Graphics& g, int w, int h, bool, boo
 
     for (auto i = 0.35f; i < 1.0f; i += 0.2f)
     {
-        g.setColour (juce::Colour (0xFF9296AA));
+        g.setColour (OVColours::idleText);
         g.drawLine (W * i, H + 1.0f, W + 1.0f, H * i, t);
-        g.setColour (juce::Colour (0xFF252830));
+        g.setColour (OVColours::well);
         g.drawLine (W * i + t, H + 1.0f, W + 1.0f, H * i + t, t);
     }
 }
@@ -65,7 +66,7 @@ void OVDefaultLAF::drawDocumentWindowTitleBar (juce::DocumentWindow& window, juc
     if (w * h == 0)
         return;
 
-    g.fillAll (juce::Colour (0xFF222222));
+    g.fillAll (OVColours::editorBackground);
 
     const auto font = OVFonts::getExtraBold ((float) h * 0.6f, 0.1f);
     const auto name = window.getName();
@@ -77,7 +78,7 @@ void OVDefaultLAF::drawDocumentWindowTitleBar (juce::DocumentWindow& window, juc
         x = titleSpaceX + titleSpaceW - textWidth;
 
     g.setFont (font);
-    g.setColour (juce::Colour (0xFF9296AA));
+    g.setColour (OVColours::idleText);
     g.drawText (name, x, 0, textWidth, h, juce::Justification::centredLeft, true);
 }
 
@@ -113,10 +114,10 @@ void OVDefaultLAF::drawTooltip (juce::Graphics& g, const juce::String& text, int
     const auto H = (float) height;
     const auto radius = H * 0.1f;
 
-    g.setColour (juce::Colour (0xFF3F424E));
+    g.setColour (OVColours::raised);
     g.fillRoundedRectangle (0.0f, 0.0f, W, H, radius);
-    g.setColour (juce::Colour (0xFF2C2E37));
+    g.setColour (OVColours::panel);
     g.drawRoundedRectangle (0.5f, 0.5f, W - 1.0f, H - 1.0f, radius, 1.0f);
 
-    layoutTooltipText (text, juce::Colour (0xFF9296AA)).draw (g, { W, H });
+    layoutTooltipText (text, OVColours::idleText).draw (g, { W, H });
 }

@@ -1,5 +1,6 @@
 #include "OVDrawableButton.h"
 
+#include "OVColours.h"
 #include "OVFonts.h"
 
 OVDrawableButton::OVDrawableButton (const juce::Colour& background)
@@ -55,6 +56,6 @@ void OVDrawableButton::paintButton (juce::Graphics& g, bool highlighted, bool do
 
     const auto bounds = getLocalBounds();
     g.setFont (OVFonts::getExtraBold ((float) getHeight() * 35.0f / 100.0f, 0.1f));
-    g.setColour (getToggleState() ? juce::Colour (0xFFE33161) : juce::Colour (0xFF9296AA));
+    g.setColour (getToggleState() ? OVColours::accent : OVColours::idleText);
     g.drawText (label, bounds.withTrimmedLeft ((int) ((float) bounds.getWidth() * 30.0f / 100.0f)), juce::Justification::centred, true);
 }

@@ -1,11 +1,10 @@
 #include "OVPopupController.h"
 
+#include "OVColours.h"
 #include "OVFonts.h"
 
 namespace
 {
-const juce::Colour accentColour { 0xFFE33161 };
-
 bool isQuestion (OVPopupType type) noexcept
 {
     return (int) type >= 17 && (int) type < 26;
@@ -18,7 +17,8 @@ bool isProgress (OVPopupType type) noexcept
 
 bool hasTextBox (OVPopupType type) noexcept
 {
-    return type == OVPopupType::missingSamples || type == OVPopupType::confirmLibraryTransfer;
+    return type == OVPopupType::missingSamples || type == OVPopupType::confirmLibraryTransfer
+           || type == OVPopupType::libraryTransferIncomplete;
 }
 
 const char* getPopupTitle (OVPopupType type) noexcept
@@ -70,6 +70,8 @@ MessageText getMessageText (OVPopupType type) noexcept
             return { "Unable to add selected custom folder.\r\nOnly local directories are allowed.", false, "" };
         case OVPopupType::factoryContentDownloadError:
             return { "Failed to download and install factory content.\r\nPlease, check your internet connection or try again later", false, "" };
+        case OVPopupType::libraryTransferIncomplete:
+            return { "These files were not transferred and remain in the old library folder,\r\nbecause the new location already holds a file of the same name or the copy failed:", false, "" };
         case OVPopupType::confirmPresetOverwrite:
             return { "Preset with the following name already exists:\r\n", true, "\r\nWould you like to overwrite it?" };
         case OVPopupType::confirmPresetDelete:
@@ -98,9 +100,9 @@ juce::AttributedString makeMessage (OVPopupType type, const juce::String& argume
     message.append (parts.before, font, juce::Colours::white);
 
     if (type == OVPopupType::newerVersionState)
-        message.append ("Driftwave", font, accentColour);
+        message.append ("Driftwave", font, OVColours::accent);
     else if (parts.showsArgument)
-        message.append (argument, font, accentColour);
+        message.append (argument, font, OVColours::accent);
 
     message.append (parts.after, font, juce::Colours::white);
     message.setJustification (juce::Justification::centred);
@@ -290,8 +292,8 @@ OVPopupController::Popup::Popup (OVPopupController& owner, OVPopupType popupType
             shownProgress = progressSource->load(); // the bar starts from the value it sees first
 
         progressBar = std::make_unique<juce::ProgressBar> (shownProgress);
-        progressBar->setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xFF252830));
-        progressBar->setColour (juce::ProgressBar::foregroundColourId, accentColour);
+        progressBar->setColour (juce::ProgressBar::backgroundColourId, OVColours::well);
+        progressBar->setColour (juce::ProgressBar::foregroundColourId, OVColours::accent);
         progressBar->setPercentageDisplay (false);
         addAndMakeVisible (*progressBar);
 
@@ -325,7 +327,7 @@ OVPopupController::Popup::Popup (OVPopupController& owner, OVPopupType popupType
         textBox->setWantsKeyboardFocus (false);
         textBox->setMultiLine (true, true);
         textBox->setReadOnly (true);
-        textBox->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xFF252830));
+        textBox->setColour (juce::TextEditor::backgroundColourId, OVColours::well);
         textBox->setText (text);
         addAndMakeVisible (*textBox);
     }
@@ -344,8 +346,8 @@ void OVPopupController::Popup::initTextButton (std::unique_ptr<OVTextButton>& bu
     button->setWantsKeyboardFocus (false);
     button->setButtonText (caption);
     button->drawBackground = true;
-    button->normalColour = juce::Colour (0xFF585B6A);
-    button->downColour = juce::Colour (0xFF2C2E37);
+    button->normalColour = OVColours::outline;
+    button->downColour = OVColours::panel;
     button->textColour = juce::Colours::white;
     button->textOnColour = juce::Colours::white;
     button->roundTopLeft = false;
@@ -479,12 +481,12 @@ void OVPopupController::Popup::paint (juce::Graphics& g)
     const auto T = (float) titleHeight;
     const auto radius = T * 0.16f;
 
-    g.setColour (juce::Colour (0xFF3F424E));
+    g.setColour (OVColours::raised);
     g.fillRoundedRectangle (bounds, radius);
 
     juce::Path titleBar;
     titleBar.addRoundedRectangle (0.0f, 0.0f, bounds.getWidth(), T, radius, radius, true, true, false, false);
-    g.setColour (juce::Colour (0xFF585B6A));
+    g.setColour (OVColours::outline);
     g.fillPath (titleBar);
 
     g.setColour (juce::Colours::white);

@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-/** The kinds of popup message. Below 17 an error (one OK button), 17 to 25 a question, 26 and
-    above a progress message with a progress bar and CANCEL. */
+/** The kinds of popup message. Below 17 an error (one OK button), 17 to 25 a warning (a
+    question up to 22, a note with OK above), 26 and above a progress message with a progress
+    bar and CANCEL. */
 enum class OVPopupType : std::uint8_t
 {
     presetSystemError = 0,
@@ -28,5 +29,6 @@ enum class OVPopupType : std::uint8_t
     confirmFolderRemove = 20,
     confirmExportedLoopsDelete = 21,
     confirmLibraryTransfer = 22,
+    libraryTransferIncomplete = 23,
     libraryTransferProgress = 26
 };

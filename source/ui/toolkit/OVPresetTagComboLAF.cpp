@@ -1,9 +1,11 @@
 #include "OVPresetTagComboLAF.h"
 
+#include "OVColours.h"
+
 OVPresetTagComboLAF::OVPresetTagComboLAF (unsigned char variantToUse)
     : variant (variantToUse)
 {
-    boxColour = juce::Colour (0xFF252830);
+    boxColour = OVColours::well;
     menuColour = juce::Colour (0xFF1C1D21);
     textInset = 0;
     arrowSpace = variant > 0 ? 50 : 0;

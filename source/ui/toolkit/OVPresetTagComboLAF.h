@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OVColours.h"
 #include "OVComboLAF.h"
 
 /** The preset-tag choosers: variant 0 a tag box that lights up when a tag is chosen, variant 1
@@ -10,7 +11,7 @@ public:
     explicit OVPresetTagComboLAF (unsigned char variant);
 
     const unsigned char variant;
-    juce::Colour selectedColour { 0xFF3F424E };
+    juce::Colour selectedColour = OVColours::raised;
 
     void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box) override;
     juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OVButton.h"
+#include "OVColours.h"
 
 /** A text button in the house style; it clicks on mouse-down unless its owner says otherwise. */
 class OVTextButton : public OVStyledButton<juce::TextButton>
@@ -10,9 +11,9 @@ public:
 
     float textSize = 32.0f;
     juce::String toggledText;
-    juce::Colour textColour { 0xFF9296AA };
-    juce::Colour textOnColour { 0xFFE33161 };
-    juce::Colour textDisabledColour { 0xFF3C3C3C };
+    juce::Colour textColour = OVColours::idleText;
+    juce::Colour textOnColour = OVColours::accent;
+    juce::Colour textDisabledColour = OVColours::disabledText;
 
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 

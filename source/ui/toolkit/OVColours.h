@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** The house colours. Widgets and panels take their colours from here, so that one table holds
+    the look of the whole editor. */
+struct OVColours
+{
+    static inline const juce::Colour editorBackground { 0xFF222222 };
+    static inline const juce::Colour raised { 0xFF3F424E };
+    static inline const juce::Colour panel { 0xFF2C2E37 };
+    static inline const juce::Colour well { 0xFF252830 };
+    static inline const juce::Colour toggledOn { 0xFF562A3C };
+    static inline const juce::Colour accent { 0xFFE33161 };
+    static inline const juce::Colour idleText { 0xFF9296AA };
+    static inline const juce::Colour outline { 0xFF585B6A };
+    static inline const juce::Colour disabledText { 0xFF3C3C3C };
+    static inline const juce::Colour activeText { 0xFFFFFFFF };
+    static inline const juce::Colour dropShadow { 0x40000000 };
+};

@@ -1,0 +1,126 @@
+#include "DesktopInput.h"
+
+#include "MessageThread.h"
+
+namespace test
+{
+namespace
+{
+    // Further apart than the double-click time, so that separate clicks stay single clicks.
+    constexpr int gapBetweenClicks = 1000;
+    constexpr int gapWithinGesture = 20;
+} // namespace
+
+DesktopInput::DesktopInput (juce::Component& w)
+    : window (w)
+{
+    runOnMessageThread ([this]
+                        {
+        window.setTopLeftPosition (40, 40);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        window.toFront (true); });
+
+    waitUntil ([this]
+               {
+        auto* peer = window.getPeer();
+
+        if (peer == nullptr)
+            return false;
+
+        if (! peer->isFocused())
+            peer->grabFocus();
+
+        return peer->isFocused(); });
+}
+
+DesktopInput::~DesktopInput()
+{
+    runOnMessageThread ([this]
+                        { window.removeFromDesktop(); });
+}
+
+juce::int64 DesktopInput::advance (int gapMs)
+{
+    time = juce::jmax (time + gapMs, juce::Time::currentTimeMillis());
+    return time;
+}
+
+void DesktopInput::send (const juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods, int gapMs)
+{
+    runOnMessageThread ([&]
+                        {
+        if (auto* peer = window.getPeer())
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, window.getLocalPoint (&target, at), mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, advance (gapMs)); });
+}
+
+void DesktopInput::move (const juce::Component& target, juce::Point<float> at)
+{
+    send (target, at, {}, gapWithinGesture);
+}
+
+void DesktopInput::press (const juce::Component& target, juce::Point<float> at)
+{
+    send (target, at, {}, gapBetweenClicks);
+    send (target, at, juce::ModifierKeys::leftButtonModifier, gapWithinGesture);
+}
+
+void DesktopInput::dragTo (const juce::Component& target, juce::Point<float> at)
+{
+    send (target, at, juce::ModifierKeys::leftButtonModifier, gapWithinGesture);
+}
+
+void DesktopInput::release (const juce::Component& target, juce::Point<float> at)
+{
+    send (target, at, {}, gapWithinGesture);
+}
+
+void DesktopInput::click (const juce::Component& target, juce::Point<float> at)
+{
+    press (target, at);
+    release (target, at);
+}
+
+void DesktopInput::doubleClick (const juce::Component& target, juce::Point<float> at)
+{
+    click (target, at);
+    send (target, at, juce::ModifierKeys::leftButtonModifier, gapWithinGesture);
+    release (target, at);
+}
+
+void DesktopInput::drag (const juce::Component& target, juce::Point<float> from, juce::Point<float> to, int steps)
+{
+    press (target, from);
+
+    for (int i = 1; i <= steps; ++i)
+        dragTo (target, from + (to - from) * ((float) i / (float) steps));
+
+    release (target, to);
+}
+
+void DesktopInput::wheel (const juce::Component& target, juce::Point<float> at, float deltaY)
+{
+    runOnMessageThread ([&]
+                        {
+        juce::MouseWheelDetails details {};
+        details.deltaY = deltaY;
+
+        if (auto* peer = window.getPeer())
+            peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, window.getLocalPoint (&target, at), advance (gapBetweenClicks), details); });
+}
+
+void DesktopInput::key (const juce::KeyPress& k)
+{
+    runOnMessageThread ([&]
+                        {
+        if (auto* peer = window.getPeer())
+            peer->handleKeyPress (k); });
+}
+
+void DesktopInput::type (const juce::String& text)
+{
+    for (const auto c : text)
+        key (juce::KeyPress ((int) c, {}, c));
+}
+} // namespace test

@@ -80,6 +80,18 @@ void OVStandaloneApp::systemRequestedQuit()
             app->systemRequestedQuit(); });
 }
 
+void OVStandaloneApp::resumed()
+{
+    if (mainWindow == nullptr)
+        return;
+
+    if (auto* manager = mainWindow->getHolder().manager)
+    {
+        manager->presetManager.loadContent();
+        manager->sampleManager.loadContent();
+    }
+}
+
 void OVStandaloneApp::timerCallback()
 {
     if (quitSignalled.exchange (false))

@@ -18,6 +18,10 @@ public:
     void shutdown() override;
     void systemRequestedQuit() override;
 
+    /** Coming back to the front re-reads both library indexes, presets first: another copy of
+        the program may have changed them. */
+    void resumed() override;
+
 private:
     void timerCallback() override;
 

@@ -1,7 +1,7 @@
 #include "OVStandaloneWindow.h"
 
 OVStandaloneWindow::OVStandaloneWindow (const juce::String& title, std::unique_ptr<OVStandaloneHolder> holderToShow)
-    : juce::DocumentWindow (title, juce::Colour (0xFF222222), juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true)
+    : juce::DocumentWindow (title, OVColours::editorBackground, juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton, true)
     , holder (std::move (holderToShow))
 {
     setUsingNativeTitleBar (false);

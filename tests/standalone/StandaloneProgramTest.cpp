@@ -264,14 +264,22 @@ TEST_F (StandaloneProgram, ShowsItsWindowAndQuitsCleanlyOnEveryRequest)
                              { return (window = x.findMappedWindowOf (program.pid)) != 0; }))
             << request.name << ": no window appeared";
 
-        // Every request comes once the editor has painted, as a user's would: the sequencer's
-        // place lies at the window's centre.
+        // Every request comes once the editor has painted, as a user's would: the bottom panel's
+        // place lies just above the window's lower edge, dimmed when a popup shows (a first
+        // start in an empty home cannot load its first preset).
         juce::Image shot;
         EXPECT_TRUE (within (std::chrono::seconds (20), [&]
                              {
             shot = x.capture (window);
-            return shot.isValid() && test::pixelIs (shot, shot.getWidth() / 2, shot.getHeight() / 2, juce::Colour (0xFF2C2E37), 4); }))
-            << request.name << ": the editor never showed in the window";
+
+            if (! shot.isValid())
+                return false;
+
+            const auto px = shot.getWidth() / 4;
+            const auto py = shot.getHeight() - 40;
+            return test::pixelIs (shot, px, py, juce::Colour (0xFF2C2E37), 4) || test::pixelIs (shot, px, py, juce::Colour (0xFF1F2027), 4); }))
+            << request.name << ": the editor never showed in the window; see "
+            << (shot.isValid() ? test::saveLook (shot, "standalone_window_unpainted").getFullPathName() : juce::String ("no picture"));
 
         if (! photographed)
         {

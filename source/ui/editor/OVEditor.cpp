@@ -5,10 +5,6 @@
 
 namespace
 {
-const juce::Colour backgroundColour { 0xFF222222 };
-const juce::Colour headerColour { 0xFF3F424E };
-const juce::Colour panelColour { 0xFF2C2E37 };
-
 /** (size x percent) / 100 in single precision, truncated toward zero. */
 int percentOf (int size, float percent) noexcept
 {
@@ -121,13 +117,13 @@ OVEditor::OVEditor (OVProcessor& processor)
     else
         setLookAndFeel (&lookAndFeel);
 
-    controlPanel = std::make_unique<PanelSlot> (panelColour);
+    controlPanel = std::make_unique<PanelSlot> (OVColours::panel);
     addAndMakeVisible (*controlPanel);
-    sequencerPanel = std::make_unique<PanelSlot> (panelColour);
+    sequencerPanel = std::make_unique<PanelSlot> (OVColours::panel);
     addAndMakeVisible (*sequencerPanel);
-    bottomPanel = std::make_unique<PanelSlot> (panelColour);
+    bottomPanel = std::make_unique<PanelSlot> (OVColours::panel);
     addAndMakeVisible (*bottomPanel);
-    headerPanel = std::make_unique<PanelSlot> (headerColour);
+    headerPanel = std::make_unique<PanelSlot> (OVColours::raised);
     addAndMakeVisible (*headerPanel);
 
     // Popups raised before the editor existed show now.
@@ -148,6 +144,7 @@ OVEditor::OVEditor (OVProcessor& processor)
     setSize (widthForHeight (height), height);
 
     addComponentListener (this);
+    manager.midiManager.getMapping().setEditor (this);
     manager.addListener (this);
 }
 
@@ -174,13 +171,15 @@ OVEditor::~OVEditor()
         setLookAndFeel (nullptr);
     }
 
+    // Before any panel goes, so that a MIDI lookup never meets a half-destroyed editor.
+    manager.midiManager.getMapping().setEditor (nullptr);
     manager.removeListener (this);
     animator.reset();
 }
 
 void OVEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (backgroundColour);
+    g.fillAll (OVColours::editorBackground);
 }
 
 void OVEditor::resized()
@@ -273,6 +272,11 @@ void OVEditor::editorHeightChanged (int height)
     const auto area = findDisplayUserArea();
     const auto h = area.isEmpty() ? height : juce::jmin (computeSizeLimits (area.getHeight()).maxHeight, height);
     setSize (widthForHeight (h), h);
+}
+
+juce::Button* OVEditor::getMappingButton (unsigned short)
+{
+    return nullptr;
 }
 
 OVEditor::Control OVEditor::identify (const juce::Button& button) const

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "OVColours.h"
 #include "OVDefaultLAF.h"
 #include "OVManager.h"
+#include "OVMidiMapping.h"
 #include "ovk/Animator.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,7 +14,7 @@ class OVProcessor;
     its height at 4:3 within limits taken from the display, and decides which overlay is open.
     It holds no model state; the height it reopens at is the manager's. Hosts and the
     standalone holder delete it before the processor. */
-class OVEditor : public juce::AudioProcessorEditor, public OVManager::Listener, public juce::Button::Listener, public juce::ComponentListener, private juce::Timer
+class OVEditor : public juce::AudioProcessorEditor, public OVManager::Listener, public juce::Button::Listener, public juce::ComponentListener, public OVMidiMapping::Editor, private juce::Timer
 {
 public:
     /** Which overlay is open. MIDI learn is not one of them: it can be open over the mixer. */
@@ -75,6 +77,11 @@ public:
     void buttonClicked (juce::Button* button) override;
     void componentVisibilityChanged (juce::Component&) override {}
 
+    /** The button that shows a MIDI-mapped parameter, for the mapping to flash; null when the
+        parameter has none. Runs on the MIDI thread under the mapping's lock: it reads only
+        panel pointers that are fixed while the editor is registered. */
+    juce::Button* getMappingButton (unsigned short parameterId) override;
+
     /** Closes the open overlay; the caller sets the overlay state. */
     void closeOverlay (bool alsoMidiLearn);
 
@@ -88,7 +95,7 @@ public:
         Exterior();
         void paint (juce::Graphics& g) override;
 
-        juce::Colour colour { 0xFF222222 };
+        juce::Colour colour { OVColours::editorBackground };
     };
 
     /** The place of a panel that is not built yet: its area in the panel's fill. */

@@ -297,6 +297,18 @@ TEST_F (EditorFixture, ShowsPopupsRaisedBeforeItOpenedAndGivesTheControllerBack)
         EXPECT_EQ (popups.getParentComponent(), nullptr); });
 }
 
+TEST_F (EditorFixture, IsTheMidiMappingsEditorExactlyWhileOpen)
+{
+    test::runOnMessageThread ([this]
+                              {
+        auto& mapping = manager().midiManager.getMapping();
+        EXPECT_EQ (mapping.getEditor(), static_cast<OVMidiMapping::Editor*> (editor.get()));
+        EXPECT_EQ (editor->getMappingButton (1100), nullptr) << "no panel shows the master volume yet";
+
+        editor.reset();
+        EXPECT_EQ (mapping.getEditor(), nullptr); });
+}
+
 TEST (EditorLifecycle, OpenedAndClosedAHundredTimesOnAPlayingProcessor)
 {
     test::prepareXDisplay();
@@ -358,6 +370,7 @@ TEST (EditorLifecycle, OpenedAndClosedAHundredTimesOnAPlayingProcessor)
         EXPECT_EQ (processor->getActiveEditor(), nullptr);
         EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopComponents);
         EXPECT_EQ (processor->getManager().popupController->getParentComponent(), nullptr);
+        EXPECT_EQ (processor->getManager().midiManager.getMapping().getEditor(), nullptr);
         EXPECT_TRUE (processor->getPlayhead().playing);
 
         // No closed editor is left listening: a notified height reaches nobody.

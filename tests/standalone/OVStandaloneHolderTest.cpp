@@ -1,7 +1,6 @@
 #include "OVStandaloneHolder.h"
 #include "OVStandaloneWindow.h"
 #include "support/MessageThread.h"
-#include "support/XDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +45,6 @@ TEST (StandaloneHolder, MakesAStandaloneProcessorWithItsMainOutputAndEditor)
 
 TEST (StandaloneWindow, FollowsTheEditorsSizeAndOpensCentred)
 {
-    test::prepareXDisplay();
-
     test::runOnMessageThread ([]
                               {
         OVStandaloneWindow window ("Driftwave", std::make_unique<OVStandaloneHolder>());

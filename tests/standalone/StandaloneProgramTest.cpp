@@ -3,7 +3,6 @@
 
 #include "support/ComponentImage.h"
 #include "support/TemporaryFolder.h"
-#include "support/XDisplay.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -222,8 +221,6 @@ class StandaloneProgram : public testing::Test
 protected:
     void SetUp() override
     {
-        // As a window manager would, so that the program knows the close request.
-        test::prepareXDisplay();
         ASSERT_NE (x.display, nullptr) << "the standalone tests need an X display (run them under xvfb-run)";
 
         // ALSA's null device: it opens everywhere and swallows what it is given.

@@ -3,9 +3,18 @@
 
 #include <thread>
 
+#if DRIFTWAVE_TESTS_SHARE_X_DISPLAY
+    #include "XDisplay.h"
+#endif
+
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+
+#if DRIFTWAVE_TESTS_SHARE_X_DISPLAY
+    // Other test processes open and close windows on the same display all the time.
+    test::prepareXDisplay();
+#endif
 
     // The main thread becomes JUCE's message thread and runs its loop; the tests run beside it,
     // so that cross-thread deliveries happen as they do in a host.

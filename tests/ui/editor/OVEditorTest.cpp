@@ -4,7 +4,6 @@
 #include "support/ComponentImage.h"
 #include "support/EditorRender.h"
 #include "support/MessageThread.h"
-#include "support/XDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -311,7 +310,6 @@ TEST_F (EditorFixture, IsTheMidiMappingsEditorExactlyWhileOpen)
 
 TEST (EditorLifecycle, OpenedAndClosedAHundredTimesOnAPlayingProcessor)
 {
-    test::prepareXDisplay();
     test::MessageThreadOwned<OVProcessor> processor { makeEditor };
     test::runOnMessageThread ([&]
                               {

@@ -240,8 +240,9 @@ void OVSequencer::getNextAudioBlock (juce::AudioBuffer<float>* mainOutput, Track
             const auto nextStep = (playhead.currentStep + 1) % numSteps;
 
             // A change already due (a resync inside the last ramp of a step, a longer ramp) is
-            // taken at once; waiting would hold the step until the range ends.
-            if (toStep <= 0 && nextStepStart <= playhead.rangeEnd && ! stepTakenEarly)
+            // taken at once; waiting would hold the step until the range ends. Only a boundary
+            // still ahead is due: after the wrap's early change, step 0's end lies behind.
+            if (toStep <= 0 && nextStepStart > playhead.rangePosition && nextStepStart <= playhead.rangeEnd && ! stepTakenEarly)
             {
                 playhead.currentStep = (int8_t) nextStep;
                 stepTakenEarly = true;

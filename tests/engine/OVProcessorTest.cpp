@@ -38,6 +38,48 @@ protected:
         processor.getBypassParameter()->setValueNotifyingHost (on ? 1.0f : 0.0f);
     }
 
+    // Loads audio into track 0, which plays on the given steps only.
+    void loadLoop (const juce::AudioBuffer<float>& audio, std::initializer_list<int> steps)
+    {
+        const auto file = folder.getChild ("loop.wav");
+        ASSERT_TRUE (test::writeWav (file, audio, 44100.0));
+        auto& sequencer = processor.getManager().sequencer;
+        test::runOnMessageThread ([&]
+                                  { sequencer.getTrack (0).getAudioFile().loadFile (ovk::File (file), true); });
+        ASSERT_TRUE (test::waitUntil ([&]
+                                      { return ! sequencer.getTrack (0).getAudioFile().isLoading(); }));
+        ASSERT_TRUE (sequencer.getTrack (0).getAudioFile().isLoaded());
+        sequencer.setPoly (true, false);
+        for (auto s : steps)
+            sequencer.setStep (0, (unsigned char) s, true);
+    }
+
+    // Host blocks of 512 from the host position start until the transport has reached end;
+    // returns main channel 0 from transport 0 on.
+    juce::AudioBuffer<float> playFromHost (HostPlayHead& host, int64_t start, int64_t end)
+    {
+        juce::AudioBuffer<float> recorded (1, (int) end);
+        recorded.clear();
+
+        for (auto at = start; at < end; at += 512)
+        {
+            juce::AudioPlayHead::PositionInfo info;
+            info.setIsPlaying (true);
+            info.setBpm (120.0);
+            info.setTimeInSamples (at);
+            host.info = info;
+            auto buffer = hostBuffer (512);
+            render (buffer);
+
+            for (int i = 0; i < 512; ++i)
+                if (at + i >= 0 && at + i < end)
+                    recorded.setSample (0, (int) (at + i), buffer.getSample (0, i));
+        }
+
+        return recorded;
+    }
+
+    test::TemporaryFolder folder;
     test::MessageThreadOwned<OVProcessor> owned;
     OVProcessor& processor = *owned;
     OVPlayhead& playhead = processor.getPlayhead();
@@ -192,6 +234,106 @@ TEST_F (Processor, PreRollAndTransportAdvance)
         EXPECT_EQ (playhead.position, c.end);
         EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f) << "nothing is loaded, so every bus is silent";
     }
+}
+
+TEST_F (Processor, APreRollStartsThePatternAtTransportZero)
+{
+    processor.prepareToPlay (44100, 512);
+    loadLoop (test::makeTone (2, 88200, 44100.0, 441.0), { 0 });
+    HostPlayHead host;
+    processor.setPlayHead (&host);
+
+    juce::AudioPlayHead::PositionInfo info;
+    info.setIsPlaying (true);
+    info.setBpm (120.0);
+    info.setTimeInSamples (-300);
+    host.info = info;
+    auto buffer = hostBuffer (512);
+    render (buffer);
+
+    // The first rendered sample is the pattern's first, in step 0, where the track plays.
+    EXPECT_EQ (playhead.rangePosition, 212);
+    EXPECT_EQ (buffer.getMagnitude (0, 0, 300), 0.0f);
+    EXPECT_GT (buffer.getMagnitude (0, 316, 196), 0.1f);
+
+    // The host's next position is the one the sequencer expects: no resync, no jump.
+    EXPECT_EQ (playhead.expectedPosition, 212);
+    info.setTimeInSamples (212);
+    host.info = info;
+    render (buffer);
+    EXPECT_EQ (playhead.rangePosition, 724);
+    processor.setPlayHead (nullptr);
+}
+
+TEST_F (Processor, AHostStartResumesTheLoopAtItsBar)
+{
+    // A loop two patterns long, 300 Hz in its first bar pair and 600 Hz in its second.
+    constexpr int patternLength = 176400;
+    auto loop = test::makeTone (2, 2 * patternLength, 44100.0, 300.0);
+    const auto high = test::makeTone (2, patternLength, 44100.0, 600.0);
+    for (int c = 0; c < 2; ++c)
+        loop.copyFrom (c, patternLength, high, c, 0, patternLength);
+
+    processor.prepareToPlay (44100, 512);
+    loadLoop (loop, { 0, 1, 2, 3 });
+    ASSERT_EQ (playhead.trackStates[0].barsPerSample, 2);
+    HostPlayHead host;
+    processor.setPlayHead (&host);
+
+    struct Case
+    {
+        int64_t start;
+        double frequency;
+    };
+
+    // A start inside the pre-roll sounds first at transport 0, which lies in bar 0.
+    for (auto c : { Case { 1024, 300.0 }, Case { patternLength + 1024, 600.0 }, Case { -patternLength - 300, 300.0 } })
+    {
+        const auto from = juce::jmax ((int64_t) 0, c.start);
+        const auto recorded = playFromHost (host, c.start, from + 8192);
+        EXPECT_NEAR (test::measureFrequency (recorded.getReadPointer (0, (int) from + 2048), 4096, 44100.0), c.frequency, c.frequency * 0.03)
+            << "start " << c.start;
+
+        juce::AudioPlayHead::PositionInfo stopped;
+        host.info = stopped;
+        auto buffer = hostBuffer (512);
+        render (buffer);
+        render (buffer);
+    }
+
+    processor.setPlayHead (nullptr);
+}
+
+TEST_F (Processor, ReleasingTheBypassFadesInFromTheAlignedPosition)
+{
+    processor.prepareToPlay (44100, 512);
+    loadLoop (test::makeTone (2, 88200, 44100.0, 441.0), { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 });
+    playhead.setSync (false, false);
+    playhead.setPlaying (true, false, true);
+
+    auto buffer = hostBuffer (512);
+    for (int b = 0; b < 4; ++b)
+        render (buffer);
+
+    setBypass (true);
+    render (buffer);
+    EXPECT_LT (std::abs (buffer.getSample (0, 511)), 0.01f) << "the engaging block fades out";
+    for (int b = 0; b < 3; ++b)
+    {
+        render (buffer);
+        EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+    }
+
+    setBypass (false);
+    const auto at = playhead.position;
+    render (buffer);
+    EXPECT_EQ (playhead.rangePosition, at + 512) << "the play position follows the transport";
+    EXPECT_LT (buffer.getMagnitude (0, 0, 32), 0.05f);
+    EXPECT_GT (buffer.getMagnitude (0, 384, 128), 0.15f);
+
+    // Fully open from the next block on.
+    render (buffer);
+    EXPECT_GT (buffer.getMagnitude (0, 0, 128), 0.15f);
 }
 
 TEST_F (Processor, LongHostBlocksAdvanceByTheWholeBlock)

@@ -160,7 +160,7 @@ void OVAudioFile::loadFile (const ovk::File& file, bool autoFactor)
         reset();
 
     loading = true;
-    currentFile = file;
+    setCurrentFile (file);
     threadPool.addJob (new LoadFileJob (*this, file, autoFactor, generation), true);
 }
 
@@ -187,10 +187,22 @@ bool OVAudioFile::loadFileNow (const ovk::File& file)
         return false;
     }
 
-    currentFile = file;
+    setCurrentFile (file);
     name = file.file.getFileNameWithoutExtension();
     publish (std::move (loadedSample));
     return true;
+}
+
+ovk::File OVAudioFile::getCurrentFile() const
+{
+    const juce::ScopedLock sl (currentFileLock);
+    return currentFile;
+}
+
+void OVAudioFile::setCurrentFile (const ovk::File& file)
+{
+    const juce::ScopedLock sl (currentFileLock);
+    currentFile = file;
 }
 
 void OVAudioFile::reset()
@@ -212,7 +224,7 @@ void OVAudioFile::reset()
     }
 
     loading = false;
-    currentFile = ovk::File (juce::File());
+    setCurrentFile (ovk::File (juce::File()));
     name = {};
     waveform.clear();
 }
@@ -352,7 +364,7 @@ void OVAudioFile::loadFinished (uint32_t loadGeneration, bool succeeded)
     }
     else
     {
-        currentFile = ovk::File (juce::File());
+        setCurrentFile (ovk::File (juce::File()));
     }
 
     listeners.call (&Listener::audioFileChanged);
@@ -369,7 +381,7 @@ std::unique_ptr<juce::AudioFormatReader> OVAudioFile::createWaveformReader() con
     if (sample->decoded != nullptr)
         return std::make_unique<DecodedReader> (sample->decoded, sample->rate);
 
-    return createReader (currentFile);
+    return createReader (getCurrentFile());
 }
 
 void OVAudioFile::prepare()

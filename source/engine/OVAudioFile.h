@@ -57,8 +57,10 @@ public:
     bool isPrepared() const noexcept { return prepared.load(); }
     bool isInMemory() const noexcept { return inMemory; }
 
+    /** Any thread: a copy taken under the guard its writers take. */
+    ovk::File getCurrentFile() const;
+
     /** Message thread. */
-    const ovk::File& getCurrentFile() const noexcept { return currentFile; }
     const juce::String& getName() const noexcept { return name; }
 
     double getSampleRate() const noexcept { return sampleRate; }
@@ -86,6 +88,7 @@ private:
     void publish (std::unique_ptr<Sample> sample);
     void loadFinished (uint32_t loadGeneration, bool succeeded);
     void reset();
+    void setCurrentFile (const ovk::File& file);
     void removeJobs();
     void reportMissing (const ovk::File& file) const;
     std::unique_ptr<juce::AudioFormatReader> createWaveformReader() const;
@@ -100,6 +103,7 @@ private:
     std::atomic<bool> loaded { false }, prepared { false };
     bool inMemory = false;
     ovk::File currentFile { juce::File() };
+    juce::CriticalSection currentFileLock;
     juce::String name;
 
     double sampleRate = 44100.0;

@@ -72,8 +72,9 @@ public:
     /** The folder that stored sample paths are relative to. */
     juce::File getSampleLibraryRoot() const;
 
-    /** Fills an existing root element; takes no lock. */
-    void saveState (juce::XmlElement& root, bool isPreset) const;
+    /** Fills an existing root element. With a model lock the model is read under it, and the
+        sample files are looked up on disk only after it is released. */
+    void saveState (juce::XmlElement& root, bool isPreset, const juce::CriticalSection* modelLock = nullptr) const;
 
     /** Applies a tree under the callback lock; the caller has checked the root's tag. A tree
         of a newer format changes nothing and says so. */
@@ -93,10 +94,11 @@ public:
     ovk::SamplePlayer samplePlayer { 0.708f };
 
 private:
+    void saveModel (juce::XmlElement& root, bool isPreset) const;
     void loadPlayheadState (const juce::XmlElement& element, bool isPreset);
     void loadViewState (const juce::XmlElement& element);
     ovk::File resolveSample (const juce::String& path) const;
-    juce::String storedSamplePath (const OVTrack& track) const;
+    juce::String storedSamplePath (const juce::File& file) const;
 
     OVProcessor& processor;
     OVPlayhead& playhead;

@@ -243,12 +243,9 @@ void OVProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement root (OVConstants::stateId);
 
-    {
-        // The audio thread changes the model between blocks only, so a state taken under the
-        // callback lock is never torn.
-        const juce::ScopedLock sl (getCallbackLock());
-        manager.saveState (root, false);
-    }
+    // The audio thread changes the model between blocks only, so a state taken under the
+    // callback lock is never torn; the sample files are looked up after it is released.
+    manager.saveState (root, false, &getCallbackLock());
 
     if (bypassParameter != nullptr)
         root.setAttribute ("host-bypass", isBypassOn() ? 1 : 0);

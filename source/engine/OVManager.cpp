@@ -154,7 +154,11 @@ void OVManager::rollDice (bool momentary)
 
     if (momentary)
     {
-        momentaryPattern = sequencer.getPattern();
+        {
+            // The MIDI thread edits steps under the sequencer's lock only.
+            const juce::ScopedLock pl (sequencer.getLock());
+            momentaryPattern = sequencer.getPattern();
+        }
 
         for (int t = 0; t < OVSequencer::numTracks; ++t)
         {

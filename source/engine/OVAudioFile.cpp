@@ -407,8 +407,11 @@ void OVAudioFile::getNextAudioBlock (const juce::AudioSourceChannelInfo& info) n
     if (! loaded || ! prepared || sample == nullptr || length <= 0)
         return;
 
+    // The track's width decides, not the buffer's: the units' scratch buffers are stereo
+    // on a mono track too, and must get the same mix in their first channel.
     const auto fileChannels = (int) channels;
-    const auto downmix = fileChannels > out.getNumChannels();
+    const auto trackChannels = juce::jlimit (1, out.getNumChannels(), (int) playhead.trackChannels[track]);
+    const auto downmix = fileChannels > trackChannels;
     juce::AudioBuffer<float> view;
 
     if (! downmix)

@@ -166,8 +166,18 @@ void OVAudioFile::loadFile (const ovk::File& file, bool autoFactor)
 
 void OVAudioFile::clearFile()
 {
+    cancelLoads();
+    clearLoadedFile();
+}
+
+void OVAudioFile::cancelLoads()
+{
     ++generation;
     removeJobs();
+}
+
+void OVAudioFile::clearLoadedFile()
+{
     reset();
     listeners.call (&Listener::audioFileChanged);
 }

@@ -43,6 +43,13 @@ public:
     /** Cancels this track's loads and overviews, then empties the sample. */
     void clearFile();
 
+    /** Cancels this track's loads and overviews, waiting for a running one. */
+    void cancelLoads();
+
+    /** Empties the sample without touching the pool, for a caller that has cancelled the loads
+        and holds the track's lock, so that no block renders from a half-emptied record. */
+    void clearLoadedFile();
+
     /** Loads at once on the calling thread, for offline copies of a track; false on failure. */
     bool loadFileNow (const ovk::File& file);
 

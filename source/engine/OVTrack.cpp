@@ -293,15 +293,16 @@ void OVTrack::reset (bool full)
 
 void OVTrack::clearSample()
 {
-    {
-        const juce::ScopedLock sl (lock);
+    // Outside the track's lock: this waits for a running load, whose auto factor takes it.
+    audioFile.cancelLoads();
 
-        if (playhead.playing)
-            captureFadeTail();
-    }
+    // No block may run between the tail and the reset, nor render from a half-reset record.
+    const juce::ScopedLock sl (lock);
 
-    // Outside the track's lock: clearing waits for a running load, whose auto factor takes it.
-    audioFile.clearFile();
+    if (playhead.playing)
+        captureFadeTail();
+
+    audioFile.clearLoadedFile();
 }
 
 void OVTrack::setUnitsEnabled (bool enabled)

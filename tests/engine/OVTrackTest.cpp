@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 constexpr int pattern = 176400; // 44.1 kHz, 120 BPM, sixteen 1/8 steps
@@ -254,6 +256,58 @@ TEST_F (Track, ClearingWhilePlayingFadesOutOver64Samples)
     EXPECT_GT (out.getMagnitude (0, 0, 8), 0.05f) << "the audio goes on into the fade";
     EXPECT_LT (out.getMagnitude (0, 56, 8), 0.05f);
     EXPECT_EQ (out.getMagnitude (0, 64, 448), 0.0f);
+}
+
+TEST_F (Track, ClearingWhileAnAudioThreadRendersEndsOnTheFade)
+{
+    start();
+
+    for (int round = 0; round < 10; ++round)
+    {
+        loadLoop (test::makeTone (2, pattern, 44100.0, 220.0), false);
+        play (1024);
+
+        std::vector<float> recorded;
+        recorded.reserve (1 << 22);
+        std::atomic<bool> cleared { false };
+
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> block (2, 64);
+
+            for (int after = 0; after < 8 && recorded.size() + 64 <= recorded.capacity();)
+            {
+                const auto wasCleared = cleared.load();
+                block.clear();
+                track->renderBlock (block, 64);
+                recorded.insert (recorded.end(), block.getReadPointer (0), block.getReadPointer (0) + 64);
+
+                {
+                    // The sequencer moves the play position under the locks the track's readers hold.
+                    const juce::ScopedLock sl (track->getLock());
+                    playhead.rangePosition = (playhead.rangePosition + 64) % playhead.rangeLength;
+                }
+
+                after += wasCleared ? 1 : 0;
+            }
+        });
+
+        juce::Thread::sleep (5 + round);
+        test::runOnMessageThread ([&]
+                                  { track->clearSample(); });
+        cleared = true;
+        audio.join();
+
+        // The sound ends as the 64-sample fade does, never cut off at a level.
+        auto last = (int) recorded.size() - 1;
+        while (last > 0 && recorded[(size_t) last] == 0.0f)
+            --last;
+        ASSERT_GT (last, 64);
+        float end = 0.0f;
+        for (int i = last - 7; i <= last; ++i)
+            end = juce::jmax (end, std::abs (recorded[(size_t) i]));
+        EXPECT_LT (end, 0.08f) << "round " << round;
+    }
 }
 
 TEST_F (Track, FactorChangeKeepsTheBarWithinTheShortFactors)

@@ -58,6 +58,7 @@ void OVTrack::updateSliceLengths() noexcept
     const auto n = OVTrackState::sliceCountOf (state->slicerMode);
     const auto m = multiplierOf ((OVTrackFactor) state->factor);
     state->sliceCount = n;
+    state->samplesPerSlice = ceilDivide (playhead.samplesPerPattern, n);
     state->sourceSamplesPerSlice = ceilDivide ((double) state->loopLength, n);
     state->offsetRange = juce::jmax (juce::roundToInt (n / m), 1);
 }
@@ -373,8 +374,6 @@ void OVTrack::updateTiming (bool captureTail, bool recalc)
 
     if (recalc)
     {
-        const auto n = OVTrackState::sliceCountOf (state->slicerMode);
-        state->samplesPerSlice = ceilDivide (playhead.samplesPerPattern, n);
         state->loopLength = (int64_t) ((double) state->sampleLength * multiplierOf ((OVTrackFactor) state->factor));
         updateSliceLengths();
         stretchRatio = playhead.samplesPerPattern > 0.0 && state->loopLength > 0 ? playhead.samplesPerPattern / (double) state->loopLength : 1.0;

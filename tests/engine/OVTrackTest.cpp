@@ -357,6 +357,30 @@ TEST_F (Track, DerivedLengths)
     EXPECT_EQ (dice->getTrack (0).getLimits (OVUnitType::Rearrange), juce::Range<int> (0, 12));
 }
 
+TEST_F (Track, ASlicerModeChangeWhilePlayingMovesThePitchesWithTheSlices)
+{
+    loadLoop (test::makeTone (2, pattern, 44100.0, 220.0), false);
+    start();
+    play (1024);
+
+    OVTrackSlice slices[OVTrackState::maxSlices];
+    std::copy (std::begin (track->getState().slices), std::end (track->getState().slices), std::begin (slices));
+    slices[1].pitch = 12;
+    test::runOnMessageThread ([&]
+                              {
+        track->setSlices (slices, false);
+        track->setSlicerMode (OVSlicerMode::Slices8, false); });
+
+    // Before the next cycle end: the second of eight slices starts at an eighth of the pattern.
+    playhead.rangePosition = pattern / 8 + 100;
+    const auto params = track->computeStretchParams (0);
+    EXPECT_EQ (track->getState().samplesPerSlice, pattern / 8);
+    EXPECT_NEAR (params.transpose, 2.0f, 1.0e-4f);
+    EXPECT_EQ (params.maximumBlock, 128);
+    playhead.rangePosition = 2 * (pattern / 8) - 10;
+    EXPECT_EQ (track->computeStretchParams (0).maximumBlock, 10) << "the chunk ends with the slice";
+}
+
 TEST_F (Track, SlicerModeResetRestoresOnlyTheNewSlices)
 {
     auto& rearrange = track->getDiceUnit (OVUnitType::Rearrange);

@@ -346,7 +346,9 @@ void OVTrack::applyAutoFactor()
 void OVTrack::prepareToPlay()
 {
     const juce::ScopedLock sl (lock);
-    outputUnit->prepare();
+
+    // The whole chain, whichever unit plays: a dry cue may end at any block.
+    volumeUnit.prepare();
 
     if (! (stretcher.isPrepared() && stretcher.getConfiguredRate() == playhead.sampleRate))
         stretcher.configure (playhead.sampleRate);
@@ -411,6 +413,7 @@ bool OVTrack::renderStretched (float* const* channelData, int numSamples) noexce
     {
         juce::AudioBuffer<float> view (input, channels, count);
         const auto start = sourcePosition - rewind;
+        const juce::ScopedLock ul (outputUnit->getLock());
         outputUnit->setReadPosition (start);
         outputUnit->getNextAudioBlock ({ &view, 0, count });
         sourcePosition = ((start + count) % wrap + wrap) % wrap;

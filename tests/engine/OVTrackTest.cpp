@@ -381,6 +381,57 @@ TEST_F (Track, ASlicerModeChangeWhilePlayingMovesThePitchesWithTheSlices)
     EXPECT_EQ (track->computeStretchParams (0).maximumBlock, 10) << "the chunk ends with the slice";
 }
 
+TEST_F (Track, ASampleLoadedDuringADryCueKeepsItsUnitsReady)
+{
+    start();
+    test::runOnMessageThread ([&]
+                              { track->setUnitsEnabled (false); });
+    loadLoop (test::makeTone (2, pattern, 44100.0, 220.0), false);
+    EXPECT_GT (play (2048).getMagnitude (0, 1024, 1024), 0.1f) << "the dry sample plays";
+
+    // Once the cue ends the per-slice volumes apply at once: all at 0 is silence.
+    OVTrackSlice slices[OVTrackState::maxSlices];
+    std::copy (std::begin (track->getState().slices), std::end (track->getState().slices), std::begin (slices));
+    for (auto& slice : slices)
+        slice.volume = 0;
+    test::runOnMessageThread ([&]
+                              {
+        track->setSlices (slices, false);
+        track->setUnitsEnabled (true); });
+    EXPECT_LT (play (4096).getMagnitude (0, 1024, 3072), 1.0e-3f);
+}
+
+TEST_F (Track, EditsDuringADryCueWhileAnAudioThreadRenders)
+{
+    // Under ThreadSanitizer: an edit's capture pulls through the chain into the Position unit
+    // that the dry cue renders directly.
+    loadLoop (test::makeTone (2, pattern, 44100.0, 220.0), false);
+    start();
+    play (1024);
+    test::runOnMessageThread ([&]
+                              { track->setUnitsEnabled (false); });
+
+    std::atomic<bool> done { false };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> block (2, 64);
+
+        while (! done)
+        {
+            block.clear();
+            track->renderBlock (block, 64);
+        }
+    });
+
+    auto& rearrange = static_cast<OVRearrangeUnit&> (track->getDiceUnit (OVUnitType::Rearrange));
+    for (int i = 0; i < 200; ++i)
+        rearrange.setValue (track->getState().currentSlice, (unsigned char) (i % 16));
+
+    done = true;
+    audio.join();
+    EXPECT_EQ (track->getMorphingUnit().getMorphPosition(), 0) << "the edit captured the audio playing";
+}
+
 TEST_F (Track, SlicerModeResetRestoresOnlyTheNewSlices)
 {
     auto& rearrange = track->getDiceUnit (OVUnitType::Rearrange);

@@ -98,6 +98,7 @@ void SamplePlayer::play (const ovk::File& file, const juce::String& newTag)
 void SamplePlayer::stop()
 {
     removeOwnJobs();
+    endClaimed = true;
 
     if (isPlaying())
         juce::AudioTransportSource::stop();
@@ -117,6 +118,7 @@ void SamplePlayer::startSource (std::unique_ptr<juce::AudioFormatReader> reader,
     auto source = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
     setSource (source.get(), 0, nullptr, rate);
     readerSource = std::move (source);
+    endClaimed = false;
     start();
 
     listeners.call (&Listener::playbackStarted, newTag);
@@ -136,7 +138,7 @@ void SamplePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     const auto wasPlaying = isPlaying();
     juce::AudioTransportSource::getNextAudioBlock (info);
 
-    if (wasPlaying && ! isPlaying())
+    if (wasPlaying && ! isPlaying() && ! endClaimed.exchange (true))
         listeners.call (&Listener::playbackStopped, takeTag());
 }
 } // namespace ovk

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 struct Events : ovk::SamplePlayer::Listener
@@ -154,6 +156,39 @@ TEST_F (SamplePlayer, ANewPreviewStopsTheOldOneFirst)
     juce::AudioBuffer<float> last;
     EXPECT_LT (renderToEnd (last), 44100 * 5 + 64);
     EXPECT_FALSE (player->isPlaying());
+}
+
+TEST_F (SamplePlayer, AStopWhileTheAudioThreadRendersNotifiesOnceWithTheTag)
+{
+    const auto file = writeTone ("long.wav", 2, 44100 * 60, 44100.0);
+    std::atomic<bool> done { false };
+    std::thread audio ([&]
+    {
+        // Busy, without pauses, so that most stops land inside a block.
+        juce::AudioBuffer<float> block (2, 64);
+
+        while (! done)
+            player->getNextAudioBlock ({ &block, 0, 64 });
+    });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        const auto tag = "p" + juce::String (round);
+        play (file, tag);
+        ASSERT_TRUE (logHolds ("started " + tag));
+        test::runOnMessageThread ([&]
+                                  { player->stop(); });
+    }
+
+    done = true;
+    audio.join();
+    test::drainMessageQueue();
+
+    test::runOnMessageThread ([&]
+                              {
+        ASSERT_EQ (events.log.size(), 40);
+        for (int round = 0; round < 20; ++round)
+            EXPECT_EQ (events.log[2 * round + 1], "stopped p" + juce::String (round)); });
 }
 
 TEST_F (SamplePlayer, UnplayableRequestsChangeNothing)

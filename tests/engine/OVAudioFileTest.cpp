@@ -67,8 +67,10 @@ protected:
         test::drainMessageQueue();
     }
 
+    // On a track of the buffer's width.
     juce::AudioBuffer<float> render (int channels, int numSamples, int64_t from)
     {
+        playhead.trackChannels[trackIndex] = (uint8_t) channels;
         audioFile->prepare();
         juce::AudioBuffer<float> out (channels, numSamples);
         audioFile->setReadPosition (from);

@@ -487,7 +487,7 @@ TEST_F (Processor, PlayheadDefaultsOfAStateElement)
 
     EXPECT_TRUE (playhead.performMode) << "a missing perform attribute switches perform mode on";
     EXPECT_EQ (playhead.tempo, 120.0) << "a missing tempo keeps the current one";
-    EXPECT_EQ (playhead.range, juce::Range<double> (0.5, 0.5));
+    EXPECT_EQ (playhead.range, juce::Range<double> (0.5, 0.5 + OVPlayhead::minRangeLength)) << "an empty range gets the shortest length";
     EXPECT_EQ (playhead.quantization, OVQuantization::eighth);
     EXPECT_EQ (processor.getBypassParameter()->getValue(), 0.0f) << "a missing host-bypass reads off";
 }

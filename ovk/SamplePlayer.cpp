@@ -1,5 +1,7 @@
 #include "SamplePlayer.h"
 
+#include "FiniteSamples.h"
+
 namespace ovk
 {
 namespace
@@ -137,6 +139,9 @@ void SamplePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     const auto wasPlaying = isPlaying();
     juce::AudioTransportSource::getNextAudioBlock (info);
+
+    if (wasPlaying)
+        FiniteSamples::bound (*info.buffer, info.startSample, info.numSamples);
 
     if (wasPlaying && ! isPlaying() && ! endClaimed.exchange (true))
         listeners.call (&Listener::playbackStopped, takeTag());

@@ -1,6 +1,7 @@
 #include "OVAudioFile.h"
 
 #include "OVPopupController.h"
+#include "ovk/FiniteSamples.h"
 
 /** What a load hands over: the looping source and the file's properties. */
 struct OVAudioFile::Sample
@@ -272,12 +273,14 @@ OVAudioFile::Outcome OVAudioFile::openSample (const ovk::File& file, const std::
     auto made = std::make_unique<Sample>();
     std::unique_ptr<juce::AudioFormatReader> reader;
 
-    // WAV and AIFF map straight from the file where their layout allows it.
+    // WAV and AIFF map straight from the file where their layout allows it. The map ends
+    // where the file does, so a header that claims more frames gets what the file holds.
     if (std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped { format->createMemoryMappedReader (file.file) })
     {
-        if (mapped->lengthInSamples > 0 && mapped->mapEntireFile()
-            && mapped->getMappedSection() == juce::Range<juce::int64> (0, mapped->lengthInSamples))
+        if (mapped->lengthInSamples > 0 && mapped->mapEntireFile() && mapped->getMappedSection().getStart() == 0
+            && ! mapped->getMappedSection().isEmpty())
         {
+            mapped->lengthInSamples = mapped->getMappedSection().getEnd();
             reader = std::move (mapped);
             made->inMemory = true;
         }
@@ -289,6 +292,16 @@ OVAudioFile::Outcome OVAudioFile::openSample (const ovk::File& file, const std::
 
         if (reader == nullptr || reader->lengthInSamples <= 0)
             return Outcome::failed;
+
+        // Uncompressed frames cannot outnumber the bytes that carry them.
+        if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr || dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr)
+        {
+            const auto bytesPerFrame = (juce::int64) juce::jmax (1u, reader->numChannels * (unsigned int) reader->bitsPerSample / 8u);
+            reader->lengthInSamples = juce::jmin (reader->lengthInSamples, file.file.getSize() / bytesPerFrame);
+
+            if (reader->lengthInSamples <= 0)
+                return Outcome::failed;
+        }
 
         const auto keptChannels = (int) juce::jmin (reader->numChannels, 2u);
         const auto bytes = (juce::uint64) reader->lengthInSamples * (juce::uint64) keptChannels * sizeof (float);
@@ -441,6 +454,7 @@ void OVAudioFile::getNextAudioBlock (const juce::AudioSourceChannelInfo& info) n
             chunk = juce::jmin (chunk, downmixBuffer.getNumSamples());
 
         sample->source->getNextAudioBlock ({ &work, downmix ? 0 : done, chunk });
+        ovk::FiniteSamples::bound (work, downmix ? 0 : done, chunk);
         const auto at = info.startSample + done;
 
         if (downmix)

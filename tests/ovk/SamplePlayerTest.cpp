@@ -191,6 +191,28 @@ TEST_F (SamplePlayer, AStopWhileTheAudioThreadRendersNotifiesOnceWithTheTag)
             EXPECT_EQ (events.log[2 * round + 1], "stopped p" + juce::String (round)); });
 }
 
+TEST_F (SamplePlayer, APreviewOfDamagedSamplesStaysFinite)
+{
+    auto audio = test::makeTone (2, 4410, 44100.0, 440.0);
+    for (int i = 1000; i < 1100; ++i)
+        audio.setSample (i % 2, i, i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : 1.0e30f);
+    const auto file = folder.getChild ("damaged.wav");
+    ASSERT_TRUE (test::writeFloatWav (file, audio, 44100.0));
+
+    play (file, "damaged");
+    ASSERT_TRUE (logHolds ("started damaged"));
+    juce::AudioBuffer<float> block (2, 512);
+
+    while (player->isPlaying())
+    {
+        block.clear();
+        player->getNextAudioBlock ({ &block, 0, 512 });
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_LE (std::abs (block.getSample (c, i)), 16.0f) << "not finite or huge";
+    }
+}
+
 TEST_F (SamplePlayer, UnplayableRequestsChangeNothing)
 {
     const auto ogg = folder.getChild ("not-audio.wav");

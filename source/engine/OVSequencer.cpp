@@ -102,6 +102,11 @@ void OVSequencer::wrapRangePosition() noexcept
 
 void OVSequencer::syncPlayPosition (bool fromAbsolute, bool captureTail) noexcept
 {
+    alignPlayPosition (fromAbsolute, captureTail, true);
+}
+
+void OVSequencer::alignPlayPosition (bool fromAbsolute, bool captureTail, bool seekTracks) noexcept
+{
     const juce::ScopedLock sl (lock);
     const auto length = juce::jmax ((int64_t) 1, playhead.rangeLength);
 
@@ -127,7 +132,10 @@ void OVSequencer::syncPlayPosition (bool fromAbsolute, bool captureTail) noexcep
     for (int t = 0; t < numTracks; ++t)
     {
         const auto gate = gateFor (t, mix);
-        tracks[(size_t) t]->updateTiming (captureTail && (gates[(size_t) t] || gate), true);
+
+        if (seekTracks)
+            tracks[(size_t) t]->updateTiming (captureTail && (gates[(size_t) t] || gate), true);
+
         gates[(size_t) t] = gate;
 
         if (wasPlaying)
@@ -259,6 +267,7 @@ void OVSequencer::getNextAudioBlock (juce::AudioBuffer<float>* mainOutput, Track
 
             done += seg;
             playhead.rangePosition += seg;
+            samplesSinceSeek += seg;
 
             if (playhead.rangePosition < playhead.rangeEnd)
             {
@@ -360,7 +369,13 @@ void OVSequencer::mixTrack (int t, juce::AudioBuffer<float>& main, juce::AudioBu
 
 void OVSequencer::endCycle() noexcept
 {
-    syncPlayPosition (false, true);
+    // Every seek primes the stretchers anew; a range far shorter than a block would otherwise
+    // seek them many times a block. Until the next seek the loop plays on through the wrap.
+    const auto seek = samplesSinceSeek >= minSamplesBetweenSeeks;
+    alignPlayPosition (false, true, seek);
+
+    if (seek)
+        samplesSinceSeek = 0;
 
     const auto& settings = diceSettings.getState();
     auto disintegrationDue = true;

@@ -116,6 +116,7 @@ private:
     int computeGateRampLength() const noexcept;
     void renderSegment (juce::AudioBuffer<float>& main, TrackOutputs& outputs, int done, int seg, const Mix& mix) noexcept;
     void mixTrack (int track, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& output, int done, int seg) noexcept;
+    void alignPlayPosition (bool fromAbsolute, bool captureTail, bool seekTracks) noexcept;
     void endCycle() noexcept;
     void postCycle() noexcept;
     void fadeEdges (juce::AudioBuffer<float>& main, TrackOutputs& outputs, int numSamples, bool startEdge) noexcept;
@@ -136,6 +137,10 @@ private:
     std::array<bool, numTracks + 1> cue {}, solo {};
     bool cueModeFx = true;
     bool wasPlaying = false;
+
+    // Range ends closer together than this re-align the tracks only at the first of them.
+    static constexpr int64_t minSamplesBetweenSeeks = 512;
+    int64_t samplesSinceSeek = minSamplesBetweenSeeks;
     std::array<bool, numTracks> gates {};
     unsigned char masterVolume = 90;
     Gain masterGain;

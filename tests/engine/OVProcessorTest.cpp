@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 struct HostPlayHead : juce::AudioPlayHead
@@ -490,4 +492,217 @@ TEST_F (Processor, PlayheadDefaultsOfAStateElement)
     EXPECT_EQ (playhead.range, juce::Range<double> (0.5, 0.5 + OVPlayhead::minRangeLength)) << "an empty range gets the shortest length";
     EXPECT_EQ (playhead.quantization, OVQuantization::eighth);
     EXPECT_EQ (processor.getBypassParameter()->getValue(), 0.0f) << "a missing host-bypass reads off";
+}
+
+namespace
+{
+// Host states as a fuzzing host hands them over: a valid saved state with a few changes, from
+// an instance that plays a loop on every step of all six tracks.
+class CraftedState : public Processor
+{
+protected:
+    void SetUp() override
+    {
+        processor.prepareToPlay (44100, 512);
+        const auto loop = folder.getChild ("six.wav");
+        ASSERT_TRUE (test::writeWav (loop, test::makeTone (2, 88200, 44100.0, 441.0), 44100.0));
+        auto& sequencer = processor.getManager().sequencer;
+        sequencer.setPoly (true, false);
+
+        for (int t = 0; t < 6; ++t)
+        {
+            test::runOnMessageThread ([&]
+                                      { sequencer.getTrack (t).getAudioFile().loadFile (ovk::File (loop), true); });
+            for (unsigned char s = 0; s < 16; ++s)
+                sequencer.setStep ((unsigned char) t, s, true);
+        }
+
+        settle();
+        playhead.setSync (false, false);
+        playhead.setPlaying (true, false, true);
+        processor.getStateInformation (valid);
+    }
+
+    void settle()
+    {
+        auto& sequencer = processor.getManager().sequencer;
+        ASSERT_TRUE (test::waitUntil ([&]
+                                      {
+            for (int t = 0; t < 6; ++t)
+                if (sequencer.getTrack (t).getAudioFile().isLoading())
+                    return false;
+            return true; },
+                                      20000));
+        test::drainMessageQueue();
+    }
+
+    static juce::MemoryBlock wrap (const juce::String& xmlText)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) xmlText.getNumBytesAsUTF8() + 1);
+        out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8() + 1);
+        out.flush();
+        return block;
+    }
+
+    juce::String validText() const
+    {
+        return juce::AudioProcessor::getXmlFromBinary (valid.getData(), (int) valid.getSize())->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
+
+    // The valid state with one change made to its tree.
+    juce::MemoryBlock mutated (const std::function<void (juce::XmlElement&)>& change) const
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (valid.getData(), (int) valid.getSize());
+        change (*xml);
+        return wrap (xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    }
+
+    void load (const juce::MemoryBlock& state)
+    {
+        test::runOnMessageThread ([&]
+                                  { processor.setStateInformation (state.getData(), (int) state.getSize()); });
+        settle();
+    }
+
+    // Renders whole seconds of 512-sample blocks; returns the loudest main sample, and fails
+    // on any sample that is not finite.
+    float play (double seconds)
+    {
+        float loudest = 0.0f;
+
+        for (int done = 0; done < (int) (seconds * 44100.0); done += 512)
+        {
+            auto buffer = hostBuffer (512);
+            render (buffer);
+
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < 512; ++i)
+                {
+                    const auto x = buffer.getSample (c, i);
+                    EXPECT_TRUE (std::isfinite (x)) << "channel " << c << " sample " << done + i;
+                    if (! std::isfinite (x))
+                        return std::numeric_limits<float>::infinity();
+                    loudest = c < 2 ? juce::jmax (loudest, std::abs (x)) : loudest;
+                }
+        }
+
+        return loudest;
+    }
+
+    // Plays, then saves, reloads and plays again: still sounding, within a time that only a
+    // stall of the audio thread exceeds (these blocks render hundreds of times faster).
+    void expectStillPlaying (const char* what)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_GT (play (1.0), 0.05f) << what;
+
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        load (saved);
+        EXPECT_GT (play (1.0), 0.05f) << what << ", reloaded";
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 30000.0) << what;
+    }
+
+    juce::MemoryBlock valid;
+};
+} // namespace
+
+TEST_F (CraftedState, MixedContentInTheMidiElementSavesAndReloads)
+{
+    // Text followed by an element that has a child, as JUCE's writer cannot write back.
+    auto text = validText();
+    const auto midi = text.indexOf ("<Midi");
+    const auto end = text.indexOf (midi, "/>");
+    ASSERT_TRUE (midi > 0 && end > midi);
+    load (wrap (text.substring (0, midi) + text.substring (midi, end) + ">x<X><Y/></X></Midi>" + text.substring (end + 2)));
+    expectStillPlaying ("mixed content");
+}
+
+TEST_F (CraftedState, ADeeplyNestedStateIsRefusedAndTheInstanceKeepsItsOwn)
+{
+    playhead.setQuantization (OVQuantization::sixteenth);
+    juce::String deep;
+    for (int i = 0; i < 30000; ++i)
+        deep << "<D>";
+    for (int i = 0; i < 30000; ++i)
+        deep << "</D>";
+    auto text = validText();
+    load (wrap (text.replace ("<Tracks>", deep + "<Tracks>")));
+
+    EXPECT_EQ (playhead.quantization, OVQuantization::sixteenth) << "nothing of the refused state was applied";
+    expectStillPlaying ("deep");
+}
+
+TEST_F (CraftedState, ATinyRangeOrAHugeTempoIsHeldToWhatTheTransportOffers)
+{
+    load (mutated ([] (juce::XmlElement& xml)
+                   {
+        auto* p = xml.getChildByName ("Playhead");
+        p->setAttribute ("range-l", 0.0625);
+        p->setAttribute ("range-r", 0.0626); }));
+    EXPECT_GE (playhead.range.getLength(), OVPlayhead::minRangeLength - 1.0e-12);
+    expectStillPlaying ("tiny range");
+
+    load (mutated ([] (juce::XmlElement& xml)
+                   { xml.getChildByName ("Playhead")->setAttribute ("tempo", 100000.0); }));
+    EXPECT_EQ (playhead.tempo, OVPlayhead::maxTempo);
+    expectStillPlaying ("huge tempo");
+}
+
+TEST_F (CraftedState, TheShortestLoopsCostNoMoreThanACycleEndABlock)
+{
+    // The fastest tempo, the shortest steps and the shortest range wrap several times a block.
+    const auto timeOf = [this] (double rangeEnd)
+    {
+        load (mutated ([rangeEnd] (juce::XmlElement& xml)
+                       {
+            auto* p = xml.getChildByName ("Playhead");
+            p->setAttribute ("tempo", OVPlayhead::maxTempo);
+            p->setAttribute ("quant", 5);
+            p->setAttribute ("range-l", 0.0);
+            p->setAttribute ("range-r", rangeEnd); }));
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_GT (play (0.5), 0.01f);
+        return juce::Time::getMillisecondCounterHiRes() - started;
+    };
+
+    const auto whole = timeOf (1.0);
+    const auto shortest = timeOf (OVPlayhead::minRangeLength);
+    ASSERT_LT (playhead.rangeLength, 128);
+    EXPECT_LT (shortest, 8.0 * whole) << shortest << " ms against " << whole << " ms for the whole pattern";
+}
+
+TEST_F (CraftedState, SamplesThatLieOrAreNotFiniteStillPlayFinite)
+{
+    // A data chunk that claims 0xffffffff bytes in a file of about 2 KB ...
+    const auto honest = folder.getChild ("honest.wav");
+    ASSERT_TRUE (test::writeWav (honest, test::makeTone (2, 300, 44100.0, 441.0), 44100.0));
+    juce::MemoryBlock bytes;
+    honest.loadFileAsData (bytes);
+    const auto* begin = static_cast<const char*> (bytes.getData());
+    const char tag[] = "data";
+    const auto data = std::search (begin, begin + bytes.getSize(), tag, tag + 4) - begin;
+    ASSERT_LT (data + 8, (long) bytes.getSize());
+    for (int i = 4; i < 8; ++i)
+        bytes[(size_t) (data + i)] = (char) 0xff;
+    const auto lying = folder.getChild ("lying.wav");
+    lying.replaceWithData (bytes.getData(), bytes.getSize());
+
+    // ... and a float file with samples that are not finite or far beyond full scale.
+    auto audio = test::makeTone (2, 88200, 44100.0, 441.0);
+    for (int i = 0; i < 88200; i += 97)
+        audio.setSample (i % 2, i, i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : (i % 3 == 1 ? 1.0e30f : -std::numeric_limits<float>::infinity()));
+    const auto damaged = folder.getChild ("damaged.wav");
+    ASSERT_TRUE (test::writeFloatWav (damaged, audio, 44100.0));
+
+    load (mutated ([&] (juce::XmlElement& xml)
+                   {
+        xml.setAttribute ("s0", lying.getFullPathName());
+        for (int t = 1; t < 6; ++t)
+            xml.setAttribute ("s" + juce::String (t), damaged.getFullPathName()); }));
+    EXPECT_EQ (processor.getManager().sequencer.getTrack (0).getAudioFile().getLength(), 300);
+    expectStillPlaying ("damaged files");
 }

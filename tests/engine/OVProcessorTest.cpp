@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -336,6 +337,38 @@ TEST_F (Processor, ReleasingTheBypassFadesInFromTheAlignedPosition)
     // Fully open from the next block on.
     render (buffer);
     EXPECT_GT (buffer.getMagnitude (0, 0, 128), 0.15f);
+}
+
+TEST_F (Processor, AHostSaveWhileTheMessageThreadLoadsAndClearsSamples)
+{
+    // Under ThreadSanitizer: the save reads each track's file while loads and clears write it.
+    const auto loop = folder.getChild ("loop.wav");
+    ASSERT_TRUE (test::writeWav (loop, test::makeTone (2, 4410, 44100.0, 441.0), 44100.0));
+    auto& audioFile = processor.getManager().sequencer.getTrack (0).getAudioFile();
+    std::atomic<bool> done { false };
+    juce::StringArray saved;
+
+    std::thread host ([&]
+    {
+        while (! done)
+        {
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            saved.add (juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize())->getStringAttribute ("s0"));
+        }
+    });
+
+    for (int round = 0; round < 20; ++round)
+        test::runOnMessageThread ([&]
+                                  {
+            audioFile.loadFile (ovk::File (loop), false);
+            audioFile.clearFile(); });
+
+    done = true;
+    host.join();
+
+    for (const auto& path : saved)
+        EXPECT_TRUE (path.isEmpty() || path == loop.getFullPathName()) << path;
 }
 
 TEST_F (Processor, LongHostBlocksAdvanceByTheWholeBlock)

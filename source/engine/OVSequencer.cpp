@@ -129,6 +129,9 @@ void OVSequencer::alignPlayPosition (bool fromAbsolute, bool captureTail, bool s
 
     const auto mix = mixFlags();
 
+    if (seekTracks)
+        samplesSinceSeek = 0;
+
     for (int t = 0; t < numTracks; ++t)
     {
         const auto gate = gateFor (t, mix);
@@ -371,11 +374,7 @@ void OVSequencer::endCycle() noexcept
 {
     // Every seek primes the stretchers anew; a range far shorter than a block would otherwise
     // seek them many times a block. Until the next seek the loop plays on through the wrap.
-    const auto seek = samplesSinceSeek >= minSamplesBetweenSeeks;
-    alignPlayPosition (false, true, seek);
-
-    if (seek)
-        samplesSinceSeek = 0;
+    alignPlayPosition (false, true, samplesSinceSeek >= minSamplesBetweenSeeks);
 
     const auto& settings = diceSettings.getState();
     auto disintegrationDue = true;

@@ -138,7 +138,7 @@ private:
     bool cueModeFx = true;
     bool wasPlaying = false;
 
-    // Range ends closer together than this re-align the tracks only at the first of them.
+    // A range end this soon after the tracks last sought their stretchers leaves them playing on.
     static constexpr int64_t minSamplesBetweenSeeks = 512;
     int64_t samplesSinceSeek = minSamplesBetweenSeeks;
     std::array<bool, numTracks> gates {};

@@ -8,12 +8,12 @@ namespace ovk
     others are held to +-limit, so that a damaged file can never send NaN or a blast on. */
 namespace FiniteSamples
 {
-/** Far above full scale, far below what overflows a mix. */
-constexpr float limit = 16.0f;
+    /** Far above full scale, far below what overflows a mix. */
+    constexpr float limit = 16.0f;
 
-void bound (float* data, int numSamples) noexcept;
+    void bound (float* data, int numSamples) noexcept;
 
-/** Every channel of buffer from start on. */
-void bound (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+    /** Every channel of buffer from start on. */
+    void bound (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
 } // namespace FiniteSamples
 } // namespace ovk

@@ -243,8 +243,7 @@ TEST_F (AudioFile, AHeaderThatClaimsMoreThanTheFileHoldsGetsWhatItHolds)
 TEST_F (AudioFile, SamplesThatAreNotFiniteOrHugePlayBounded)
 {
     auto audio = constants ({ 0.25f, 0.25f }, 1000);
-    const float damaged[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                              -std::numeric_limits<float>::infinity(), 1.0e30f, -1.0e30f };
+    const float damaged[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1.0e30f, -1.0e30f };
     for (int i = 0; i < 5; ++i)
         audio.setSample (0, 500 + i, damaged[i]);
 

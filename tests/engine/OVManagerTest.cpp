@@ -161,12 +161,11 @@ TEST_F (Manager, AMomentaryRollKeepsAStepEditThatWasUnderWay)
     // A MIDI-thread edit holds the sequencer's lock, not the callback lock, while it writes.
     juce::WaitableEvent editing;
     std::thread midi ([&]
-    {
+                      {
         const juce::ScopedLock sl (sequencer.getLock());
         editing.signal();
         juce::Thread::sleep (200);
-        sequencer.setStep (2, 5, true);
-    });
+        sequencer.setStep (2, 5, true); });
 
     editing.wait();
     manager.rollDice (true);

@@ -156,8 +156,7 @@ TEST_F (Playhead, TemposAndRangesAreHeldToWhatTheTransportOffers)
     using R = juce::Range<double>;
     constexpr auto shortest = OVPlayhead::minRangeLength;
 
-    for (auto [range, held] : { std::pair { R (0.0625, 0.0626), R (0.0625, 0.0625 + shortest) }, { R (0.5, 0.5), R (0.5, 0.5 + shortest) },
-                                { R (1.0, 1.0), R (1.0 - shortest, 1.0) }, { R (0.25, 0.5), R (0.25, 0.5) } })
+    for (auto [range, held] : { std::pair { R (0.0625, 0.0626), R (0.0625, 0.0625 + shortest) }, { R (0.5, 0.5), R (0.5, 0.5 + shortest) }, { R (1.0, 1.0), R (1.0 - shortest, 1.0) }, { R (0.25, 0.5), R (0.25, 0.5) } })
     {
         playhead.setRange (range, false);
         EXPECT_EQ (playhead.range, held) << range.getStart() << " .. " << range.getEnd();

@@ -349,14 +349,13 @@ TEST_F (Processor, AHostSaveWhileTheMessageThreadLoadsAndClearsSamples)
     juce::StringArray saved;
 
     std::thread host ([&]
-    {
+                      {
         while (! done)
         {
             juce::MemoryBlock state;
             processor.getStateInformation (state);
             saved.add (juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize())->getStringAttribute ("s0"));
-        }
-    });
+        } });
 
     for (int round = 0; round < 20; ++round)
         test::runOnMessageThread ([&]

@@ -446,8 +446,7 @@ TEST_F (Sequencer, TheWrapTakesOnlyTheStepThatIsDue)
     setCells ([] (int t, int s)
               { return (t == 0 && s == 0) || (t == 1 && s == 1); });
 
-    for (auto c : { Case { OVQuantization::thirtySecond, 512 }, Case { OVQuantization::thirtySecond, 32 },
-                    Case { OVQuantization::eighth, 512 }, Case { OVQuantization::eighth, 32 } })
+    for (auto c : { Case { OVQuantization::thirtySecond, 512 }, Case { OVQuantization::thirtySecond, 32 }, Case { OVQuantization::eighth, 512 }, Case { OVQuantization::eighth, 32 } })
     {
         playhead.setQuantization (c.quant);
         const auto length = (int) playhead.patternLength;

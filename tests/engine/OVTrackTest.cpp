@@ -272,7 +272,7 @@ TEST_F (Track, ClearingWhileAnAudioThreadRendersEndsOnTheFade)
         std::atomic<bool> cleared { false };
 
         std::thread audio ([&]
-        {
+                           {
             juce::AudioBuffer<float> block (2, 64);
 
             for (int after = 0; after < 8 && recorded.size() + 64 <= recorded.capacity();)
@@ -289,8 +289,7 @@ TEST_F (Track, ClearingWhileAnAudioThreadRendersEndsOnTheFade)
                 }
 
                 after += wasCleared ? 1 : 0;
-            }
-        });
+            } });
 
         juce::Thread::sleep (5 + round);
         test::runOnMessageThread ([&]
@@ -413,15 +412,14 @@ TEST_F (Track, EditsDuringADryCueWhileAnAudioThreadRenders)
 
     std::atomic<bool> done { false };
     std::thread audio ([&]
-    {
+                       {
         juce::AudioBuffer<float> block (2, 64);
 
         while (! done)
         {
             block.clear();
             track->renderBlock (block, 64);
-        }
-    });
+        } });
 
     auto& rearrange = static_cast<OVRearrangeUnit&> (track->getDiceUnit (OVUnitType::Rearrange));
     for (int i = 0; i < 200; ++i)

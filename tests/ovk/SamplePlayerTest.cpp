@@ -163,13 +163,12 @@ TEST_F (SamplePlayer, AStopWhileTheAudioThreadRendersNotifiesOnceWithTheTag)
     const auto file = writeTone ("long.wav", 2, 44100 * 60, 44100.0);
     std::atomic<bool> done { false };
     std::thread audio ([&]
-    {
+                       {
         // Busy, without pauses, so that most stops land inside a block.
         juce::AudioBuffer<float> block (2, 64);
 
         while (! done)
-            player->getNextAudioBlock ({ &block, 0, 64 });
-    });
+            player->getNextAudioBlock ({ &block, 0, 64 }); });
 
     for (int round = 0; round < 20; ++round)
     {

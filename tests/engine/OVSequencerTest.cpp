@@ -456,18 +456,22 @@ TEST_F (Sequencer, TheWrapTakesOnlyTheStepThatIsDue)
         std::vector<juce::AudioBuffer<float>*> buffers { &main };
         for (auto& o : outputs)
             buffers.push_back (&o);
-        const auto r = test::renderInBlocks (buffers, length + 2 * ramp, c.block, [this] (int n)
+        const auto r = test::renderInBlocks (buffers, 2 * length + 2 * ramp, c.block, [this] (int n)
                                              { block (n); });
         const auto& step0 = r[1];
         const auto& step1 = r[2];
-        const auto what = "quant " + std::to_string ((int) c.quant) + " block " + std::to_string (c.block);
-
-        // Step 1's track stays shut through the last ramp before the wrap ...
-        EXPECT_EQ (step1.getMagnitude (length - 2 * ramp, 2 * ramp), 0.0f) << what;
-        // ... and the downbeat sounds at full level from the wrap on, as it did at the start.
         const auto first = step0.getRMSLevel (0, 16, ramp);
-        EXPECT_GT (step0.getRMSLevel (0, length + 16, ramp), 0.9f * first) << what;
-        EXPECT_GT (first, 0.25f) << what;
+        EXPECT_GT (first, 0.25f);
+
+        for (const auto wrap : { length, 2 * length })
+        {
+            const auto what = "quant " + std::to_string ((int) c.quant) + " block " + std::to_string (c.block) + " wrap at " + std::to_string (wrap);
+
+            // Step 1's track stays shut through the last ramp before each wrap ...
+            EXPECT_EQ (step1.getMagnitude (wrap - 2 * ramp, 2 * ramp), 0.0f) << what;
+            // ... and the downbeat sounds at full level from the wrap on, as it did at the start.
+            EXPECT_GT (step0.getRMSLevel (0, wrap + 16, ramp), 0.9f * first) << what;
+        }
         stop();
     }
 }

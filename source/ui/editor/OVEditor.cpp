@@ -1,5 +1,6 @@
 #include "OVEditor.h"
 
+#include "OVLibraryPanel.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
 
@@ -123,6 +124,13 @@ OVEditor::OVEditor (OVProcessor& processor)
     addAndMakeVisible (*sequencerPanel);
     bottomPanel = std::make_unique<PanelSlot> (OVColours::panel);
     addAndMakeVisible (*bottomPanel);
+
+    // Parked behind the header while closed.
+    auto library = std::make_unique<OVLibraryPanel> (manager);
+    library->getCloseButton().addListener (this);
+    libraryPanel = std::move (library);
+    addAndMakeVisible (*libraryPanel);
+
     headerPanel = std::make_unique<PanelSlot> (OVColours::raised);
     addAndMakeVisible (*headerPanel);
 
@@ -294,6 +302,9 @@ OVEditor::Control OVEditor::identify (const juce::Button& button) const
 
     if (component == infoPanel.get())
         return Control::infoPanel;
+
+    if (auto* library = dynamic_cast<OVLibraryPanel*> (libraryPanel.get()); library != nullptr && component == &library->getCloseButton())
+        return Control::libraryClose;
 
     return Control::other;
 }

@@ -1,0 +1,708 @@
+#include "OVLibraryPanel.h"
+
+#include "OVBrowserColours.h"
+#include "OVColours.h"
+#include "OVConstants.h"
+#include "OVFonts.h"
+#include "OVIcons.h"
+#include "OVPlayhead.h"
+
+namespace
+{
+int pct (int x, float p)
+{
+    return (int) ((double) ((float) x * p) / 100.0);
+}
+} // namespace
+
+OVLibraryPanel::OVLibraryPanel (OVManager& m)
+    : manager (m)
+    , presetManager (&m.presetManager)
+    , sampleManager (&m.sampleManager)
+    , lastSampleFolder (juce::File::getSpecialLocation (juce::File::userMusicDirectory))
+{
+    setOpaque (true);
+    actionSteps.onStartAction = [this]
+    { manager.actionManager.startAction(); };
+    actionSteps.onEndAction = [this]
+    { manager.actionManager.endAction(); };
+
+    closeButton = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
+    closeButton->setImages (getIcon ("close_off"), nullptr, getIcon ("close_on"));
+    closeButton->drawBackground = true;
+    closeButton->normalColour = OVBrowserColours::listBackground;
+    closeButton->insetX = 30.0f;
+    closeButton->insetY = 30.0f;
+    closeButton->imagePadding = 45;
+    addAndMakeVisible (*closeButton);
+
+    presetList = std::make_unique<OVPresetList> (manager);
+    presetList->onPresetLoaded = [this]
+    { closeButton->triggerClick(); };
+    addChildComponent (*presetList);
+
+    sampleList = std::make_unique<OVSampleList> (manager);
+    addChildComponent (*sampleList);
+
+    const auto makeTree = [] (bool openCloseButtons, int indent)
+    {
+        auto tree = std::make_unique<juce::TreeView>();
+        tree->setRootItemVisible (false);
+        tree->setOpenCloseButtonsVisible (openCloseButtons);
+        tree->setDefaultOpenness (true);
+        tree->setIndentSize (indent);
+        tree->setColour (juce::TreeView::backgroundColourId, OVBrowserColours::listBackground);
+        tree->setColour (juce::TreeView::selectedItemBackgroundColourId, OVBrowserColours::selectedRow);
+        return tree;
+    };
+    presetsTree = makeTree (true, 0);
+    samplesTree = makeTree (false, 5);
+
+    presetsHeader.onClick = [this]
+    { showBrowser (false, true); };
+    presetsHeader.onDoubleClick = [this]
+    { showBrowser (true, false); };
+    samplesHeader.onClick = [this]
+    { showBrowser (true, true); };
+    samplesHeader.onDoubleClick = [this]
+    { showBrowser (false, false); };
+
+    concertina = std::make_unique<juce::ConcertinaPanel>();
+    concertina->addPanel (0, presetsTree.get(), false);
+    concertina->setCustomPanelHeader (presetsTree.get(), &presetsHeader, false);
+    addAndMakeVisible (*concertina);
+
+    for (unsigned char t = 0; t < lanes.size(); ++t)
+    {
+        lanes[t] = std::make_unique<SampleLane> (t, this);
+        addAndMakeVisible (*lanes[t]);
+    }
+
+    searchBox = std::make_unique<OVSearchBox>();
+    searchBox->onSearchChange = [this] (const juce::String& text)
+    { searchChanged (text); };
+    addAndMakeVisible (*searchBox);
+
+    randomizeButton = std::make_unique<RandomizeButton>();
+    randomizeButton->onClick = [this]
+    { randomizeAll(); };
+    addAndMakeVisible (*randomizeButton);
+
+    concertina->addPanel (1, samplesTree.get(), false);
+    concertina->setCustomPanelHeader (samplesTree.get(), &samplesHeader, false);
+
+    genreCombo = std::make_unique<juce::ComboBox>();
+    for (int i = 0; i < OVConstants::genres.size(); ++i)
+        genreCombo->addItem (OVConstants::genres[i], i + 1);
+    genreCombo->setLookAndFeel (&genreComboLAF);
+    genreCombo->setText ("Genre/Style", juce::dontSendNotification);
+    genreCombo->setColour (juce::ComboBox::textColourId, OVColours::idleText);
+    genreCombo->setWantsKeyboardFocus (false);
+    genreCombo->onChange = [this]
+    { genreChanged(); };
+    addChildComponent (*genreCombo);
+
+    // Delivered once the message loop runs, so the preset browser shows after construction.
+    presetsHeader.triggerClick();
+
+    manager.addListener (this);
+    startTimer (33);
+}
+
+OVLibraryPanel::~OVLibraryPanel()
+{
+    stopTimer();
+    manager.removeListener (this);
+    genreCombo->setLookAndFeel (nullptr);
+}
+
+void OVLibraryPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (OVColours::panel);
+}
+
+void OVLibraryPanel::resized()
+{
+    const auto W = getWidth();
+    const auto H = getHeight();
+    const auto top = juce::jmin (H, pct (H, 13.5f));
+    const auto rest = H - top;
+
+    const auto sw = pct (W, 20.0f);
+    const auto sh = pct (H, 6.0f);
+    searchBox->setBounds ((W - sw) / 2, (top - sh) / 2 - pct (H, 0.8f), sw, sh);
+    genreCombo->setBounds (searchBox->getX() + pct (W, 21.0f), searchBox->getY(), juce::jmax (0, pct (W, 11.0f)), sh);
+
+    const auto closeSide = pct (H, 10.0f);
+    const auto closeWidth = juce::jmin (W, closeSide);
+    closeButton->setBounds (W - closeWidth, 0, closeWidth, juce::jmin (closeSide, top - juce::jmin (top, H / 100)));
+
+    const auto headerHeight = pct (H, 7.4f);
+    concertina->setPanelHeaderSize (presetsTree.get(), headerHeight);
+    concertina->setPanelHeaderSize (samplesTree.get(), headerHeight);
+    const auto cw = juce::jmin (W, pct (W, 31.0f));
+    concertina->setBounds (0, top, cw, rest);
+
+    const auto lw = juce::jmin (W - cw, pct (W, 30.0f));
+    auto y = top;
+    auto remaining = rest;
+
+    for (auto& lane : lanes)
+    {
+        const auto lh = juce::jmin (remaining, pct (H, 10.0f));
+        remaining -= lh;
+        lane->setBounds (W - lw, y, lw, juce::jmax (0, lh - pct (W, 0.3f)));
+        y += lh;
+    }
+
+    const auto& lane0 = *lanes[0];
+    const auto* solo = lane0.findChildWithID ("sLSolo");
+    const auto* diceButton = lane0.findChildWithID ("sLDice");
+    const auto left = lane0.getX() + solo->getX();
+    const auto right = lane0.getX() + diceButton->getRight();
+    randomizeButton->setBounds (left, pct (H, 8.0f), juce::jmax (0, right - left), diceButton->getHeight());
+
+    const auto g = pct (W, 0.3f);
+    const auto x = cw + g;
+    const auto width = juce::jmax (0, W - cw - lw - 2 * g);
+    presetList->setRowUnit (juce::jmax (0, rest));
+    sampleList->setBounds (x, top, width, juce::jmax (0, rest));
+    presetList->setBounds (x, top, width, juce::jmax (0, rest));
+}
+
+void OVLibraryPanel::showBrowser (bool samples, bool expandTree)
+{
+    if (samples != presetList->isVisible())
+        return;
+
+    presetsHeader.setToggleState (! samples, juce::dontSendNotification);
+    samplesHeader.setToggleState (samples, juce::dontSendNotification);
+
+    if (expandTree)
+        concertina->expandPanelFully (samples ? samplesTree.get() : presetsTree.get(), true);
+
+    if (samples)
+    {
+        sampleList->refresh (false);
+        presetList->setVisible (false);
+        sampleList->setVisible (true);
+        genreCombo->setVisible (false);
+        return;
+    }
+
+    presetList->refresh (false);
+    presetList->selectPreset (presetManager->getLoadedPresetId());
+    presetList->setVisible (true);
+    sampleList->setVisible (false);
+    genreCombo->setVisible (true);
+}
+
+void OVLibraryPanel::reloadLibrary (bool showSamples)
+{
+    presetManager->loadContent();
+    sampleManager->loadContent();
+    showBrowser (showSamples, true);
+
+    if (showSamples)
+    {
+        sampleList->refresh (false);
+        return;
+    }
+
+    presetList->refresh (false);
+    presetList->selectPreset (presetManager->getLoadedPresetId());
+}
+
+void OVLibraryPanel::searchChanged (const juce::String& text)
+{
+    const auto genre = juce::jmax (0, genreCombo->getSelectedId() - 1);
+    presetList->setFilter ({ text, (unsigned char) genre });
+    sampleList->setSearchText (text);
+}
+
+void OVLibraryPanel::genreChanged()
+{
+    presetManager->previewPreset ({});
+    resized();
+
+    const auto index = genreCombo->getSelectedItemIndex();
+    presetList->setFilter ({ presetList->getFilter().text, (unsigned char) juce::jmax (0, index) });
+
+    if (index == 0)
+    {
+        genreCombo->setText ("Genre/Style", juce::dontSendNotification);
+        genreCombo->setColour (juce::ComboBox::textColourId, OVColours::idleText);
+    }
+    else
+    {
+        genreCombo->setColour (juce::ComboBox::textColourId, OVColours::accent);
+    }
+}
+
+void OVLibraryPanel::activeTrackChanged (unsigned char)
+{
+    const auto& first = *lanes.front();
+    repaint (first.getX(), first.getY(), first.getWidth(), lanes.back()->getBottom() - first.getY());
+
+    for (auto& lane : lanes)
+        lane->repaint();
+}
+
+void OVLibraryPanel::timerCallback()
+{
+    const auto& playhead = manager.getPlayhead();
+
+    for (int t = 0; t < (int) lanes.size(); ++t)
+    {
+        const auto sounds = playhead.playing && manager.sequencer.getTrack (t).getAudioFile().isLoaded() && manager.sequencer.getGate (t);
+
+        if (auto* button = dynamic_cast<juce::Button*> (lanes[(size_t) t]->findChildWithID ("sLTrack" + juce::String (t))))
+            button->setToggleState (sounds, juce::dontSendNotification);
+    }
+}
+
+void OVLibraryPanel::randomizeAll()
+{
+    manager.actionManager.startAction();
+
+    for (unsigned char t = 0; t < lanes.size(); ++t)
+    {
+        if (manager.dice.getTrack (t).isSampleLocked() || ! manager.sequencer.getTrack (t).getAudioFile().isLoaded())
+            continue;
+
+        sampleManager->loadRandomSample (t);
+
+        if (t == 0)
+        {
+            lanes[t]->blink();
+            continue;
+        }
+
+        juce::Timer::callAfterDelay (40 * t, [lane = juce::Component::SafePointer<SampleLane> (lanes[t].get())]
+                                     {
+                                         if (lane != nullptr)
+                                             lane->blink();
+                                     });
+    }
+
+    manager.actionManager.endAction();
+}
+
+//==============================================================================
+OVLibraryPanel::BrowserHeader::BrowserHeader (bool samples)
+    : juce::Button ({})
+    , isSamples (samples)
+{
+}
+
+void OVLibraryPanel::BrowserHeader::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (onDoubleClick != nullptr)
+        onDoubleClick();
+}
+
+void OVLibraryPanel::BrowserHeader::paintButton (juce::Graphics& g, bool, bool)
+{
+    const auto on = getToggleState();
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+    g.fillAll (on ? OVColours::outline : OVColours::raised);
+
+    const auto iconName = juce::String (isSamples ? "library_samples_" : "library_presets_") + (on ? "on" : "off");
+
+    if (auto* icon = getIcon (iconName))
+    {
+        const auto e = H * (isSamples ? 12.1f : 110.0f) / 100.0f;
+        const auto area = isSamples ? juce::Rectangle<float> (-e + W * 2.1f / 100.0f, -e - H * 6.2f / 100.0f, juce::jmax (0.0f, W + 2 * e), juce::jmax (0.0f, H + 2 * e))
+                                    : juce::Rectangle<float> (-e - W * 2.7f / 100.0f, -e + H * 2.4f / 100.0f, juce::jmax (0.0f, W + 2 * e), juce::jmax (0.0f, H + 2 * e));
+        icon->drawWithin (g, area, juce::RectanglePlacement::xLeft, 0.5f);
+    }
+
+    g.setColour (OVColours::activeText);
+    g.setFont (OVFonts::getExtraBold (H * 22.0f / 100.0f, 0.1f));
+    g.drawText (isSamples ? "Samples" : "Presets & Packs", getLocalBounds(), juce::Justification::centred, true);
+}
+
+//==============================================================================
+OVLibraryPanel::RandomizeButton::RandomizeButton()
+    : juce::Button ({})
+{
+}
+
+void OVLibraryPanel::RandomizeButton::paintButton (juce::Graphics& g, bool, bool down)
+{
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+    const auto enabled = isEnabled();
+
+    g.setColour (OVBrowserColours::listBackground);
+    g.fillRoundedRectangle (0.0f, 0.0f, W, H, H * 10.0f / 100.0f);
+
+    const auto L = juce::jmin (W, W * 66.0f / 100.0f);
+    g.setColour (enabled ? OVColours::idleText : OVColours::disabledText);
+    g.setFont (OVFonts::getExtraBold (H * 32.0f / 100.0f, 0.1f));
+    g.drawText ("Randomize All", juce::Rectangle<float> (0.0f, 0.0f, L, H), juce::Justification::centred, true);
+
+    const juce::Rectangle<float> diceArea (L, 0.0f, W - L, H);
+    g.setColour (down ? OVColours::accent : OVColours::raised);
+    g.fillRoundedRectangle (diceArea.reduced (H * 7.0f / 100.0f), H * 10.0f / 100.0f);
+
+    if (auto* icon = getIcon (down ? "dice_on" : "dice_off"))
+        icon->drawWithin (g, diceArea.reduced (juce::jmin (diceArea.getWidth() / 2.0f, H * 32.0f / 100.0f), H * 32.0f / 100.0f), juce::RectanglePlacement::centred, enabled ? 1.0f : 0.7f);
+}
+
+//==============================================================================
+void OVLibraryPanel::OVTrackButtonLAF::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool, bool down)
+{
+    const auto W = (float) button.getWidth();
+    const auto H = (float) button.getHeight();
+
+    if (down)
+    {
+        const auto track = juce::jlimit (0, 5, button.getComponentID().getTrailingIntValue());
+        g.fillAll (OVBrowserColours::lane[(size_t) track]);
+    }
+
+    if (auto* icon = getIcon (button.getToggleState() ? "library_sample_on" : "library_sample_off"))
+        icon->drawWithin (g, { 0.2f * W, 0.4f * H, 0.3f * W, 0.2f * H }, juce::RectanglePlacement::stretchToFit, 1.0f);
+}
+
+void OVLibraryPanel::OVTrackButtonLAF::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto W = button.getWidth();
+    const auto H = button.getHeight();
+    g.setFont (OVFonts::getExtraBold ((float) H * 18.0f / 100.0f, 0.1f));
+    g.setColour (button.getToggleState() ? OVColours::accent : OVColours::activeText);
+    g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (pct (W, 20.0f), pct (H, 40.0f)), juce::Justification::centredRight, 1, 0.0f);
+}
+
+//==============================================================================
+OVLibraryPanel::SampleLane::SampleLane (unsigned char t, OVLibraryPanel* owner)
+    : track (t)
+    , panel (owner)
+    , manager (owner->manager)
+    , trackObject (&owner->manager.sequencer.getTrack (t))
+    , audioFile (&trackObject->getAudioFile())
+{
+    setOpaque (true);
+    setWantsKeyboardFocus (false);
+    setComponentID ("sLComponent");
+
+    sLTrack = std::make_unique<juce::TextButton> (juce::String (track + 1));
+    sLTrack->setLookAndFeel (&panel->trackButtonLAF);
+    sLTrack->setComponentID ("sLTrack" + juce::String (track));
+    sLTrack->onStateChange = [this]
+    {
+        // Playing exactly while held: entering or leaving the button also stops a preview.
+        if (sLTrack->getState() == juce::Button::buttonDown)
+            manager.samplePlayer.play (audioFile->getCurrentFile(), {});
+        else
+            manager.samplePlayer.stop();
+    };
+    addAndMakeVisible (*sLTrack);
+
+    const auto styleToggle = [this] (OVTextButton& button, const juce::String& id, juce::Colour on, juce::Colour textOn, bool state)
+    {
+        button.drawBackground = true;
+        button.normalColour = OVColours::panel;
+        button.onColour = on;
+        button.textColour = OVColours::idleText;
+        button.textOnColour = textOn;
+        button.setClickingTogglesState (true);
+        button.setToggleState (state, juce::dontSendNotification);
+        button.setComponentID (id);
+        addAndMakeVisible (button);
+    };
+
+    sLSolo = std::make_unique<OVTextButton> (juce::Colour (0x00000000));
+    sLSolo->setButtonText ("S");
+    sLSolo->cornerSize = 10.0f;
+    sLSolo->roundTopRight = sLSolo->roundBottomRight = false;
+    styleToggle (*sLSolo, "sLSolo", OVColours::toggledOn, OVColours::accent, trackObject->getState().solo);
+    sLSolo->onClick = [this]
+    { inEditStep ([this]
+                  { trackObject->setSolo (sLSolo->getToggleState()); }); };
+
+    sLMute = std::make_unique<OVTextButton> (juce::Colour (0x00000000));
+    sLMute->setButtonText ("M");
+    sLMute->cornerSize = 0.0f;
+    styleToggle (*sLMute, "sLMute", OVBrowserColours::muteOn, OVBrowserColours::muteText, trackObject->getState().mute);
+    sLMute->onClick = [this]
+    { inEditStep ([this]
+                  { trackObject->setMute (sLMute->getToggleState()); }); };
+
+    const auto makeIconButton = [this] (const juce::String& id, const char* icon, float corner, int padding)
+    {
+        auto button = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
+        button->setImages (getIcon (juce::String (icon) + "_off"), nullptr, getIcon (juce::String (icon) + "_on"));
+        button->drawBackground = true;
+        button->cornerSize = corner;
+        button->imagePadding = padding;
+        button->setComponentID (id);
+        addAndMakeVisible (*button);
+        return button;
+    };
+
+    sLDice = makeIconButton ("sLDice", "dice", 0.0f, 33);
+    sLDice->onClick = [this]
+    {
+        if (audioFile->isLoaded())
+            inEditStep ([this]
+                        { panel->sampleManager->loadRandomSample (track); });
+    };
+
+    sLLock = makeIconButton ("sLLock", "lock", 0.0f, 33);
+    sLLock->setImages (getIcon ("lock_off"), nullptr, nullptr, nullptr, getIcon ("lock_on"));
+    sLLock->setClickingTogglesState (true);
+    sLLock->setToggleState (manager.dice.getTrack (track).isSampleLocked(), juce::dontSendNotification);
+    sLLock->onClick = [this]
+    { manager.dice.getTrack (track).setSampleLocked (sLLock->getToggleState(), false); };
+
+    sLClear = makeIconButton ("sLClear", "library_clear", 10.0f, 30);
+    sLClear->roundTopLeft = sLClear->roundBottomLeft = false;
+    sLClear->onClick = [this]
+    {
+        if (! audioFile->isLoaded())
+            return;
+
+        inEditStep ([this]
+                    { trackObject->clearSample(); });
+        repaint();
+    };
+
+    sLSample = std::make_unique<OVSampleButton> (manager, panel->actionSteps, (uint8_t) (track + 1), false);
+    sLSample->loadRandomSample = [this] (uint8_t t)
+    { panel->sampleManager->loadRandomSample (t); };
+    sLSample->loadAdjacentSample = [this] (uint8_t t, int16_t step)
+    { panel->sampleManager->loadAdjacentSample (t, step); };
+    sLSample->onClick = [this]
+    { chooseFile(); };
+    sLSample->setComponentID ("sLSample");
+    addAndMakeVisible (*sLSample);
+
+    addChildComponent (blinkImage);
+
+    trackObject->addListener (this);
+    audioFile->addListener (this);
+    manager.dice.getTrack (track).addListener (this);
+}
+
+OVLibraryPanel::SampleLane::~SampleLane()
+{
+    trackObject->removeListener (this);
+    audioFile->removeListener (this);
+    manager.dice.getTrack (track).removeListener (this);
+    juce::Desktop::getInstance().getAnimator().cancelAnimation (&blinkImage, false);
+    sLTrack->setLookAndFeel (nullptr);
+}
+
+void OVLibraryPanel::SampleLane::inEditStep (const std::function<void()>& edit)
+{
+    manager.actionManager.startAction();
+    edit();
+    manager.actionManager.endAction();
+}
+
+void OVLibraryPanel::SampleLane::blink()
+{
+    blinkImage.setAlpha (1.0f);
+    blinkImage.setVisible (true);
+
+    if (! isShowing())
+    {
+        blinkImage.setVisible (false);
+        return;
+    }
+
+    juce::Desktop::getInstance().getAnimator().animateComponent (&blinkImage, blinkImage.getBounds(), 0.0f, 450, true, 1.0, 1.0);
+}
+
+void OVLibraryPanel::SampleLane::paint (juce::Graphics& g)
+{
+    const auto active = manager.getActiveTrack() == track + 1;
+    g.fillAll (dropHighlight || active ? OVBrowserColours::lane[track] : OVBrowserColours::listBackground);
+    g.setColour (OVBrowserColours::stripe[track]);
+    g.fillRect (0, 0, juce::jmin (getWidth(), getWidth() / 100), getHeight());
+}
+
+void OVLibraryPanel::SampleLane::resized()
+{
+    const auto W = getWidth();
+    const auto H = getHeight();
+    const auto a = W / 100;
+    sLTrack->setBounds (a, 0, juce::jmin (juce::jmax (W - a, 0), pct (W, 16.0f)), H);
+
+    auto R = getLocalBounds().withTrimmedLeft (sLTrack->getRight()).reduced (pct (H, 2.0f));
+    const auto c = pct (H, 1.5f);
+    sLSample->setBounds (R.removeFromBottom (pct (R.getHeight(), 50.0f)).reduced (c));
+
+    auto T = R.toFloat();
+    const auto slotWidth = (float) R.getWidth() * 20.0f / 100.0f;
+    const auto inset = (float) H * 1.5f / 100.0f;
+
+    for (auto* button : { (juce::Component*) sLSolo.get(), (juce::Component*) sLMute.get(), (juce::Component*) sLDice.get(), (juce::Component*) sLLock.get(), (juce::Component*) sLClear.get() })
+        button->setBounds (T.removeFromLeft (juce::jmin (slotWidth, T.getWidth())).reduced (inset).toNearestInt());
+
+    blinkImage.setBounds (sLDice->getBounds().reduced (pct (sLDice->getHeight(), 15.0f)));
+}
+
+bool OVLibraryPanel::SampleLane::isPresetDrag (const SourceDetails& details)
+{
+    const auto* array = details.description.getArray();
+    return array != nullptr && ! array->isEmpty() && array->getFirst().toString().startsWith ("p");
+}
+
+bool OVLibraryPanel::SampleLane::isInterestedInDragSource (const SourceDetails& details)
+{
+    return isPresetDrag (details) || (details.description.isString() && details.description.toString().startsWith ("sf"));
+}
+
+void OVLibraryPanel::SampleLane::highlightForDrag (const SourceDetails& details, bool on)
+{
+    // A preset replaces all six tracks.
+    if (! isPresetDrag (details))
+    {
+        dropHighlight = on;
+        repaint();
+        return;
+    }
+
+    for (auto& lane : panel->lanes)
+    {
+        lane->dropHighlight = on;
+        lane->repaint();
+    }
+}
+
+void OVLibraryPanel::SampleLane::itemDragEnter (const SourceDetails& details)
+{
+    highlightForDrag (details, true);
+}
+
+void OVLibraryPanel::SampleLane::itemDragExit (const SourceDetails& details)
+{
+    highlightForDrag (details, false);
+}
+
+void OVLibraryPanel::SampleLane::itemDropped (const SourceDetails& details)
+{
+    if (isPresetDrag (details))
+    {
+        panel->presetManager->loadPreset (details.description.getArray()->getFirst().toString().substring (1), OVPresetManager::LoadingMode::load);
+    }
+    else
+    {
+        const auto path = details.description.toString().substring (2);
+        inEditStep ([&]
+                    {
+                        if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
+                            panel->sampleManager->loadSampleToTrack (ovk::File (juce::File (path)), track); });
+    }
+
+    highlightForDrag (details, false);
+}
+
+bool OVLibraryPanel::SampleLane::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    if (files.isEmpty() || ! juce::File::isAbsolutePath (files[0]))
+        return false;
+
+    const juce::File first (files[0]);
+
+    if (first.isDirectory())
+        return files.size() == 1;
+
+    return panel->sampleManager->getAudioWildcard().indexOfIgnoreCase (first.getFileExtension()) >= 0;
+}
+
+void OVLibraryPanel::SampleLane::highlightForFiles (const juce::StringArray& files, bool on)
+{
+    if (files.size() < 2)
+    {
+        dropHighlight = on;
+        repaint();
+        return;
+    }
+
+    // The lanes the paths would fill, from this one on with wrap-around.
+    for (int i = 0; i < (int) panel->lanes.size(); ++i)
+    {
+        auto& lane = *panel->lanes[(size_t) i];
+        lane.dropHighlight = on && (i - track + 6) % 6 < files.size();
+        lane.repaint();
+    }
+}
+
+void OVLibraryPanel::SampleLane::fileDragEnter (const juce::StringArray& files, int, int)
+{
+    highlightForFiles (files, true);
+}
+
+void OVLibraryPanel::SampleLane::fileDragExit (const juce::StringArray& files)
+{
+    highlightForFiles (files, false);
+}
+
+void OVLibraryPanel::SampleLane::filesDropped (const juce::StringArray& files, int, int)
+{
+    inEditStep ([&]
+                {
+                    const juce::File first (juce::File::isAbsolutePath (files[0]) ? files[0] : juce::String());
+
+                    if (first.isDirectory())
+                        panel->sampleManager->loadRandomSampleFromFolder (first, track);
+                    else
+                        panel->sampleManager->loadSamples (files, track); });
+    highlightForFiles (files, false);
+}
+
+void OVLibraryPanel::SampleLane::chooseFile()
+{
+    const auto current = audioFile->getCurrentFile().file;
+    const auto start = current.existsAsFile() ? current : panel->lastSampleFolder;
+    panel->fileChooser = std::make_unique<juce::FileChooser> ("Load audio file [Track " + juce::String (track + 1) + "]..", start, panel->sampleManager->getAudioWildcard(), true, false, this);
+
+    panel->fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                     [lane = juce::Component::SafePointer<SampleLane> (this)] (const juce::FileChooser& chooser)
+                                     {
+                                         const auto result = chooser.getResult();
+
+                                         if (lane == nullptr || result == juce::File())
+                                             return;
+
+                                         if (result.existsAsFile())
+                                             lane->panel->lastSampleFolder = result.getParentDirectory();
+
+                                         lane->inEditStep ([&]
+                                                           { lane->panel->sampleManager->loadSampleToTrack (ovk::File (result), lane->track); });
+                                     });
+}
+
+void OVLibraryPanel::SampleLane::audioFileChanged()
+{
+    repaint();
+}
+
+void OVLibraryPanel::SampleLane::soloChanged (unsigned char, bool solo)
+{
+    sLSolo->setToggleState (solo, juce::dontSendNotification);
+}
+
+void OVLibraryPanel::SampleLane::muteChanged (unsigned char, bool mute)
+{
+    sLMute->setToggleState (mute, juce::dontSendNotification);
+}
+
+void OVLibraryPanel::SampleLane::sampleLockedChanged (unsigned char, bool locked)
+{
+    sLLock->setToggleState (locked, juce::dontSendNotification);
+}
+
+void OVLibraryPanel::SampleLane::BlinkImage::paint (juce::Graphics& g)
+{
+    g.fillAll (OVColours::panel);
+    const auto m = pct (getHeight(), 25.0f);
+
+    if (auto* icon = getIcon ("dice_on"))
+        icon->drawWithin (g, juce::Rectangle<int> (m, m, juce::jmax (0, getWidth() - 2 * m), juce::jmax (0, getHeight() - 2 * m)).toFloat(), juce::RectanglePlacement::centred, 1.0f);
+}

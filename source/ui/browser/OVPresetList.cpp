@@ -23,6 +23,8 @@ std::unique_ptr<OVDrawableButton> makeRowButton (juce::Component& parent, const 
     auto button = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
     button->setImages (getIcon (normal), nullptr, down != nullptr ? getIcon (down) : nullptr, nullptr, toggledOn != nullptr ? getIcon (toggledOn) : nullptr);
     button->imagePadding = padding;
+    // The list keeps the keyboard focus, so that Delete reaches it.
+    button->setWantsKeyboardFocus (false);
     parent.addAndMakeVisible (*button);
     return button;
 }
@@ -202,6 +204,7 @@ public:
         for (auto& button : sampleButtons)
         {
             button = std::make_unique<SampleButton> (item.list.manager.samplePlayer);
+            button->setWantsKeyboardFocus (false);
             addAndMakeVisible (*button);
         }
 
@@ -549,7 +552,9 @@ OVPresetList::OVPresetList (OVManager& m)
     setRootItemVisible (false);
     setOpenCloseButtonsVisible (false);
     setMultiSelectEnabled (true);
+    // The list itself holds the focus, never a row, so that Delete reaches the list.
     setWantsKeyboardFocus (true);
+    setFocusContainerType (juce::Component::FocusContainerType::none);
     setColour (juce::TreeView::backgroundColourId, OVBrowserColours::listBackground);
     getViewport()->setScrollBarsShown (true, false);
     dragScroller = std::make_unique<ovk::ViewportDragScroller> (*getViewport());
@@ -579,6 +584,7 @@ void OVPresetList::mouseDown (const juce::MouseEvent& e)
 
 bool OVPresetList::keyPressed (const juce::KeyPress& key)
 {
+
     if (key != juce::KeyPress::deleteKey && key != juce::KeyPress::backspaceKey)
         return juce::TreeView::keyPressed (key);
 

@@ -17,6 +17,8 @@ std::unique_ptr<OVDrawableButton> makeRowButton (juce::Component& parent, const 
     auto button = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
     button->setImages (getIcon (normal), nullptr, down != nullptr ? getIcon (down) : nullptr, nullptr, toggledOn != nullptr ? getIcon (toggledOn) : nullptr);
     button->imagePadding = padding;
+    // The list keeps the keyboard focus, so that Delete reaches it.
+    button->setWantsKeyboardFocus (false);
     parent.addAndMakeVisible (*button);
     return button;
 }
@@ -239,7 +241,9 @@ OVSampleList::OVSampleList (OVManager& m)
     setRootItemVisible (false);
     setOpenCloseButtonsVisible (false);
     setMultiSelectEnabled (false);
+    // The list itself holds the focus, never a row, so that Delete reaches the list.
     setWantsKeyboardFocus (true);
+    setFocusContainerType (juce::Component::FocusContainerType::none);
     setColour (juce::TreeView::backgroundColourId, OVBrowserColours::listBackground);
     getViewport()->setScrollBarsShown (true, false);
     dragScroller = std::make_unique<ovk::ViewportDragScroller> (*getViewport());

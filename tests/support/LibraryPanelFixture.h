@@ -1,0 +1,131 @@
+#pragma once
+
+#include "OVDefaultLAF.h"
+#include "OVLibraryPanel.h"
+#include "OVPopupController.h"
+#include "OVProcessor.h"
+
+#include "support/AudioFixtures.h"
+#include "support/DesktopInput.h"
+#include "support/MessageThread.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace test
+{
+/** A library panel alone in a window, on a processor whose preset and sample libraries the
+    tests fill with generated presets and tones. */
+class LibraryPanelFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        runOnMessageThread ([this]
+                            {
+            // Each test starts from an empty user library, whatever ran before it.
+            auto& presets = manager().presetManager;
+            presets.getUserFolder().deleteRecursively();
+            presets.getUserFolder().createDirectory();
+            presets.scanUserPresets();
+
+            for (const auto& id : OVPresetManager::IdSet (presets.getFavorites()))
+                presets.setFavorite (id, false);
+
+            auto& sampleLibrary = manager().sampleManager;
+
+            for (const auto& f : OVSampleManager::FileSet (sampleLibrary.getUserSamples()))
+                sampleLibrary.removeFromUserSamples (f);
+
+            for (const auto& f : OVSampleManager::FileSet (sampleLibrary.getFavorites()))
+                sampleLibrary.setFavorite (f, false);
+
+            panel = std::make_unique<OVLibraryPanel> (manager());
+            panel->setLookAndFeel (&laf);
+            panel->setSize (1066, 730); });
+        input = std::make_unique<DesktopInput> (*panel);
+        drainMessageQueue();
+    }
+
+    void TearDown() override
+    {
+        input.reset();
+        runOnMessageThread ([this]
+                            {
+            closePopups (0);
+            panel->setLookAndFeel (nullptr);
+            panel.reset(); });
+    }
+
+    OVManager& manager() const { return processor->getManager(); }
+    OVPresetManager& presets() const { return manager().presetManager; }
+    OVSampleManager& samples() const { return manager().sampleManager; }
+
+    /** Saves the model as count user presets "Preset 001" and on, through the library. */
+    void addUserPresets (int count, const juce::String& stem = "Preset ")
+    {
+        runOnMessageThread ([&]
+                            {
+            const auto first = "U" + stem + juce::String (1).paddedLeft ('0', 3);
+            ASSERT_TRUE (presets().savePreset (first, {}));
+
+            // Copies of one saved preset make a large library quickly.
+            for (int i = 2; i <= count; ++i)
+                ASSERT_TRUE (presets().getPresetFile (first).copyFileTo (presets().getPresetFile ("U" + stem + juce::String (i).paddedLeft ('0', 3))));
+
+            presets().scanUserPresets(); });
+    }
+
+    /** A short tone file; distinct frequencies tell the files apart. */
+    juce::File writeTone (const juce::File& file, double frequency = 220.0) const
+    {
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (writeWav (file, makeTone (1, 2205, 44100.0, frequency), 44100.0));
+        return file;
+    }
+
+    /** Loads a file into a track and waits until it plays. */
+    void loadTrack (int track, const juce::File& file)
+    {
+        auto& audioFile = manager().sequencer.getTrack (track).getAudioFile();
+        runOnMessageThread ([&]
+                            { samples().loadSampleToTrack (ovk::File (file), (unsigned char) track); });
+        ASSERT_TRUE (waitUntil ([&]
+                                { return audioFile.isLoaded() && audioFile.getCurrentFile().file == file; }))
+            << file.getFullPathName();
+    }
+
+    juce::File trackFile (int track) const
+    {
+        juce::File file;
+        runOnMessageThread ([&]
+                            { file = manager().sequencer.getTrack (track).getAudioFile().getCurrentFile().file; });
+        return file;
+    }
+
+    int popupCount() const
+    {
+        int count = 0;
+        runOnMessageThread ([&]
+                            { count = (int) manager().popupController->getPopups().size(); });
+        return count;
+    }
+
+    /** Answers every open popup, newest first, and those their answers open, with result. */
+    void closePopups (int result)
+    {
+        runOnMessageThread ([&]
+                            {
+            auto& popups = *manager().popupController;
+
+            for (int guard = 0; guard < 1000 && ! popups.getPopups().empty(); ++guard)
+                popups.removePopupMessage (popups.getPopups().back()->getType(), result); });
+    }
+
+    OVDefaultLAF laf;
+    TemporaryFolder folder;
+    MessageThreadOwned<OVProcessor> processor;
+    std::unique_ptr<OVLibraryPanel> panel;
+    std::unique_ptr<DesktopInput> input;
+};
+} // namespace test

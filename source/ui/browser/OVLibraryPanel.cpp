@@ -281,8 +281,7 @@ void OVLibraryPanel::randomizeAll()
         juce::Timer::callAfterDelay (40 * t, [lane = juce::Component::SafePointer<SampleLane> (lanes[t].get())]
                                      {
                                          if (lane != nullptr)
-                                             lane->blink();
-                                     });
+                                             lane->blink(); });
     }
 
     manager.actionManager.endAction();

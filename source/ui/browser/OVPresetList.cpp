@@ -478,8 +478,7 @@ private:
             juce::MessageManager::callAsync ([list = juce::Component::SafePointer<OVPresetList> (&item.list)]
                                              {
                                                  if (list != nullptr)
-                                                     list->refresh (true);
-                                             });
+                                                     list->refresh (true); });
     }
 
     void timerCallback() override
@@ -584,7 +583,6 @@ void OVPresetList::mouseDown (const juce::MouseEvent& e)
 
 bool OVPresetList::keyPressed (const juce::KeyPress& key)
 {
-
     if (key != juce::KeyPress::deleteKey && key != juce::KeyPress::backspaceKey)
         return juce::TreeView::keyPressed (key);
 

@@ -1,5 +1,7 @@
 #include "SamplePlayer.h"
 
+#include "FiniteSamples.h"
+
 namespace ovk
 {
 namespace
@@ -98,6 +100,7 @@ void SamplePlayer::play (const ovk::File& file, const juce::String& newTag)
 void SamplePlayer::stop()
 {
     removeOwnJobs();
+    endClaimed = true;
 
     if (isPlaying())
         juce::AudioTransportSource::stop();
@@ -117,6 +120,7 @@ void SamplePlayer::startSource (std::unique_ptr<juce::AudioFormatReader> reader,
     auto source = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
     setSource (source.get(), 0, nullptr, rate);
     readerSource = std::move (source);
+    endClaimed = false;
     start();
 
     listeners.call (&Listener::playbackStarted, newTag);
@@ -136,7 +140,10 @@ void SamplePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     const auto wasPlaying = isPlaying();
     juce::AudioTransportSource::getNextAudioBlock (info);
 
-    if (wasPlaying && ! isPlaying())
+    if (wasPlaying)
+        FiniteSamples::bound (*info.buffer, info.startSample, info.numSamples);
+
+    if (wasPlaying && ! isPlaying() && ! endClaimed.exchange (true))
         listeners.call (&Listener::playbackStopped, takeTag());
 }
 } // namespace ovk

@@ -50,6 +50,10 @@ private:
     std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
     juce::String tag;
     juce::SpinLock tagLock;
+
+    // Whoever sets it first reports the end of the preview playing: the file's end on the
+    // audio thread, or stop, which sets it before the transport stops.
+    std::atomic<bool> endClaimed { true };
     ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplePlayer)

@@ -1,6 +1,7 @@
 #include "OVAudioFile.h"
 
 #include "OVPopupController.h"
+#include "ovk/FiniteSamples.h"
 
 /** What a load hands over: the looping source and the file's properties. */
 struct OVAudioFile::Sample
@@ -166,8 +167,18 @@ void OVAudioFile::loadFile (const ovk::File& file, bool autoFactor)
 
 void OVAudioFile::clearFile()
 {
+    cancelLoads();
+    clearLoadedFile();
+}
+
+void OVAudioFile::cancelLoads()
+{
     ++generation;
     removeJobs();
+}
+
+void OVAudioFile::clearLoadedFile()
+{
     reset();
     listeners.call (&Listener::audioFileChanged);
 }
@@ -191,6 +202,12 @@ bool OVAudioFile::loadFileNow (const ovk::File& file)
     name = file.file.getFileNameWithoutExtension();
     publish (std::move (loadedSample));
     return true;
+}
+
+ovk::File OVAudioFile::getCurrentFile() const
+{
+    const juce::SpinLock::ScopedLockType sl (fileLock);
+    return currentFile;
 }
 
 void OVAudioFile::reset()
@@ -262,12 +279,14 @@ OVAudioFile::Outcome OVAudioFile::openSample (const ovk::File& file, const std::
     auto made = std::make_unique<Sample>();
     std::unique_ptr<juce::AudioFormatReader> reader;
 
-    // WAV and AIFF map straight from the file where their layout allows it.
+    // WAV and AIFF map straight from the file where their layout allows it. The map ends
+    // where the file does, so a header that claims more frames gets what the file holds.
     if (std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped { format->createMemoryMappedReader (file.file) })
     {
-        if (mapped->lengthInSamples > 0 && mapped->mapEntireFile()
-            && mapped->getMappedSection() == juce::Range<juce::int64> (0, mapped->lengthInSamples))
+        if (mapped->lengthInSamples > 0 && mapped->mapEntireFile() && mapped->getMappedSection().getStart() == 0
+            && ! mapped->getMappedSection().isEmpty())
         {
+            mapped->lengthInSamples = mapped->getMappedSection().getEnd();
             reader = std::move (mapped);
             made->inMemory = true;
         }
@@ -279,6 +298,16 @@ OVAudioFile::Outcome OVAudioFile::openSample (const ovk::File& file, const std::
 
         if (reader == nullptr || reader->lengthInSamples <= 0)
             return Outcome::failed;
+
+        // Uncompressed frames cannot outnumber the bytes that carry them.
+        if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr || dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr)
+        {
+            const auto bytesPerFrame = (juce::int64) juce::jmax (1u, reader->numChannels * (unsigned int) reader->bitsPerSample / 8u);
+            reader->lengthInSamples = juce::jmin (reader->lengthInSamples, file.file.getSize() / bytesPerFrame);
+
+            if (reader->lengthInSamples <= 0)
+                return Outcome::failed;
+        }
 
         const auto keptChannels = (int) juce::jmin (reader->numChannels, 2u);
         const auto bytes = (juce::uint64) reader->lengthInSamples * (juce::uint64) keptChannels * sizeof (float);
@@ -381,7 +410,7 @@ std::unique_ptr<juce::AudioFormatReader> OVAudioFile::createWaveformReader() con
     if (sample->decoded != nullptr)
         return std::make_unique<DecodedReader> (sample->decoded, sample->rate);
 
-    return createReader (currentFile);
+    return createReader (getCurrentFile());
 }
 
 void OVAudioFile::prepare()
@@ -407,8 +436,11 @@ void OVAudioFile::getNextAudioBlock (const juce::AudioSourceChannelInfo& info) n
     if (! loaded || ! prepared || sample == nullptr || length <= 0)
         return;
 
+    // The track's width decides, not the buffer's: the units' scratch buffers are stereo
+    // on a mono track too, and must get the same mix in their first channel.
     const auto fileChannels = (int) channels;
-    const auto downmix = fileChannels > out.getNumChannels();
+    const auto trackChannels = juce::jlimit (1, out.getNumChannels(), (int) playhead.trackChannels[track]);
+    const auto downmix = fileChannels > trackChannels;
     juce::AudioBuffer<float> view;
 
     if (! downmix)
@@ -428,6 +460,7 @@ void OVAudioFile::getNextAudioBlock (const juce::AudioSourceChannelInfo& info) n
             chunk = juce::jmin (chunk, downmixBuffer.getNumSamples());
 
         sample->source->getNextAudioBlock ({ &work, downmix ? 0 : done, chunk });
+        ovk::FiniteSamples::bound (work, downmix ? 0 : done, chunk);
         const auto at = info.startSample + done;
 
         if (downmix)

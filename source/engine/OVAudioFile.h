@@ -43,6 +43,13 @@ public:
     /** Cancels this track's loads and overviews, then empties the sample. */
     void clearFile();
 
+    /** Cancels this track's loads and overviews, waiting for a running one. */
+    void cancelLoads();
+
+    /** Empties the sample without touching the pool, for a caller that has cancelled the loads
+        and holds the track's lock, so that no block renders from a half-emptied record. */
+    void clearLoadedFile();
+
     /** Loads at once on the calling thread, for offline copies of a track; false on failure. */
     bool loadFileNow (const ovk::File& file);
 
@@ -57,11 +64,13 @@ public:
     bool isPrepared() const noexcept { return prepared.load(); }
     bool isInMemory() const noexcept { return inMemory; }
 
-    /** Message thread. */
-    const ovk::File& getCurrentFile() const noexcept { return currentFile; }
+    /** Any thread: a copy taken under the guard its writers take. */
+    ovk::File getCurrentFile() const;
 
     /** The file whose sample is loaded, empty while none is or a load is under way; any thread. */
     ovk::File getLoadedFile() const;
+
+    /** Message thread. */
     const juce::String& getName() const noexcept { return name; }
 
     double getSampleRate() const noexcept { return sampleRate; }
@@ -104,7 +113,7 @@ private:
     std::atomic<bool> loaded { false }, prepared { false };
     bool inMemory = false;
     ovk::File currentFile { juce::File() };
-    juce::SpinLock fileLock; // writers of currentFile against getLoadedFile
+    juce::SpinLock fileLock; // writers of currentFile against its readers on other threads
     juce::String name;
 
     double sampleRate = 44100.0;

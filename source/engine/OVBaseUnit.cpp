@@ -19,6 +19,9 @@ void OVBaseUnit::pull (juce::AudioBuffer<float>& buffer, int start, int numSampl
     if (source == nullptr || numSamples <= 0)
         return;
 
+    // The source's lock guards its read position: an edit's capture pulls through the chain
+    // while a dry cue renders the Position unit directly.
+    const juce::ScopedLock sl (source->getLock());
     source->setReadPosition (position);
     source->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, start, numSamples));
 }

@@ -161,7 +161,11 @@ void OVManager::rollDice (bool momentary)
 
     if (momentary)
     {
-        momentaryPattern = sequencer.getPattern();
+        {
+            // The MIDI thread edits steps under the sequencer's lock only.
+            const juce::ScopedLock pl (sequencer.getLock());
+            momentaryPattern = sequencer.getPattern();
+        }
 
         for (int t = 0; t < OVSequencer::numTracks; ++t)
         {
@@ -217,10 +221,8 @@ const juce::CriticalSection& OVManager::getCallbackLock() const noexcept
     return processor.getCallbackLock();
 }
 
-juce::String OVManager::storedSamplePath (const OVTrack& track) const
+juce::String OVManager::storedSamplePath (const juce::File& file) const
 {
-    const auto& file = track.getAudioFile().getCurrentFile().file;
-
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return {};
 
@@ -228,15 +230,33 @@ juce::String OVManager::storedSamplePath (const OVTrack& track) const
     return root != juce::File() && file.isAChildOf (root) ? file.getRelativePathFrom (root) : file.getFullPathName();
 }
 
-void OVManager::saveState (juce::XmlElement& root, bool isPreset) const
+void OVManager::saveState (juce::XmlElement& root, bool isPreset, const juce::CriticalSection* modelLock) const
 {
-    root.setAttribute ("v", stateVersion);
-    root.setAttribute ("pv", DRIFTWAVE_VERSION_STRING);
+    std::array<juce::File, OVSequencer::numTracks> samples;
 
+    {
+        std::optional<juce::ScopedLock> sl;
+
+        if (modelLock != nullptr)
+            sl.emplace (*modelLock);
+
+        root.setAttribute ("v", stateVersion);
+        root.setAttribute ("pv", DRIFTWAVE_VERSION_STRING);
+
+        for (int t = 0; t < OVSequencer::numTracks; ++t)
+            samples[(size_t) t] = sequencer.getTrack (t).getAudioFile().getCurrentFile().file;
+
+        saveModel (root, isPreset);
+    }
+
+    // A slow or network volume must not hold up whoever waits for the model lock.
     for (int t = 0; t < OVSequencer::numTracks; ++t)
-        if (const auto path = storedSamplePath (sequencer.getTrack (t)); path.isNotEmpty())
+        if (const auto path = storedSamplePath (samples[(size_t) t]); path.isNotEmpty())
             root.setAttribute ("s" + juce::String (t), path);
+}
 
+void OVManager::saveModel (juce::XmlElement& root, bool isPreset) const
+{
     if (! isPreset)
     {
         auto* view = root.createNewChildElement ("State");

@@ -84,8 +84,9 @@ public:
 
     OVPlayhead& getPlayhead() const noexcept { return playhead; }
 
-    /** Fills an existing root element; takes no lock. */
-    void saveState (juce::XmlElement& root, bool isPreset) const;
+    /** Fills an existing root element. With a model lock the model is read under it, and the
+        sample files are looked up on disk only after it is released. */
+    void saveState (juce::XmlElement& root, bool isPreset, const juce::CriticalSection* modelLock = nullptr) const;
 
     /** Applies a tree under the callback lock; the caller has checked the root's tag. A tree
         of a newer format changes nothing and says so. */
@@ -118,9 +119,10 @@ public:
     ovk::SamplePlayer samplePlayer { 0.708f };
 
 private:
+    void saveModel (juce::XmlElement& root, bool isPreset) const;
     void loadPlayheadState (const juce::XmlElement& element, bool isPreset);
     void loadViewState (const juce::XmlElement& element, const juce::String& programVersion);
-    juce::String storedSamplePath (const OVTrack& track) const;
+    juce::String storedSamplePath (const juce::File& file) const;
 
     OVUnitType activeUnit = OVUnitType::Sequencer;
     unsigned char activeTrack = 0;

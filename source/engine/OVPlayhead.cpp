@@ -40,7 +40,12 @@ void OVPlayhead::setPlaying (bool shouldPlay, bool, bool forceReset)
 
 void OVPlayhead::setTempo (double bpm, bool shouldUpdateLengths)
 {
-    if (! std::isfinite (bpm) || bpm <= 0.0 || bpm == tempo)
+    if (! std::isfinite (bpm) || bpm <= 0.0)
+        return;
+
+    bpm = juce::jlimit (minTempo, maxTempo, bpm);
+
+    if (bpm == tempo)
         return;
 
     const juce::ScopedLock sl (callbackLock());
@@ -135,8 +140,8 @@ void OVPlayhead::setRange (const juce::Range<double>& newRange, bool notify)
     if (! std::isfinite (newRange.getStart()) || ! std::isfinite (newRange.getEnd()))
         return;
 
-    const auto start = juce::jlimit (0.0, 1.0, newRange.getStart());
-    const auto end = juce::jlimit (start, 1.0, newRange.getEnd());
+    const auto start = juce::jlimit (0.0, 1.0 - minRangeLength, newRange.getStart());
+    const auto end = juce::jlimit (start + minRangeLength, 1.0, newRange.getEnd());
 
     if (start == range.getStart() && end == range.getEnd())
         return;

@@ -23,12 +23,19 @@ public:
         virtual void rangeChanged (const juce::Range<double>&) {}
     };
 
+    /** The tempo range the transport offers; every tempo that enters is held to it. */
+    static constexpr double minTempo = 10.0, maxTempo = 999.0;
+
+    /** The shortest range, the range bar's own minimum: shorter ranges would wrap, and seek
+        every stretcher, many times a block. */
+    static constexpr double minRangeLength = 1.0 / 64.0;
+
     explicit OVPlayhead (OVProcessor& owner);
 
     /** Starting resets the positions unless host-driven; forceReset resets them even then. */
     void setPlaying (bool shouldPlay, bool, bool forceReset);
 
-    /** Ignores tempi that are not finite and positive. */
+    /** Ignores tempi that are not finite and positive, and holds the others to the range. */
     void setTempo (double bpm, bool updateLengths);
 
     void updateLengths (bool bar, bool step);
@@ -37,7 +44,8 @@ public:
     /** Values outside 0..5 are clamped. */
     void setQuantization (OVQuantization q);
 
-    /** Ends are clamped to 0..1 and the end is raised to the start; non-finite ranges are ignored. */
+    /** Ends are clamped to 0..1 and the range is widened to the minimum length, towards the
+        end where there is room; non-finite ranges are ignored. */
     void setRange (const juce::Range<double>& newRange, bool notify);
 
     /** The one writer of the sync flag (editor, state reader, standalone start-up). */

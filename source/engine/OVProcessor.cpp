@@ -161,6 +161,10 @@ void OVProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int startSample
         }
     }
 
+    // The sequencer sees the transport at the first sample it renders, so that after a
+    // pre-roll transport 0 is the start of the pattern on every path that syncs from it.
+    playhead.position += offset;
+
     const auto on = isBypassOn();
 
     if (lastBypass && ! on)
@@ -186,7 +190,7 @@ void OVProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int startSample
         for (int c = 0; c < juce::jmin (mainBuffer.getNumChannels(), previewBuffer.getNumChannels()); ++c)
             mainBuffer.addFrom (c, 0, previewBuffer, c, 0, len);
 
-    playhead.position += n;
+    playhead.position += len;
 }
 
 void OVProcessor::updatePlayheadFromHost()
@@ -224,13 +228,16 @@ void OVProcessor::updatePlayheadFromHost()
     else if (const auto samples = info->getTimeInSamples(); samples.hasValue())
         playhead.position = *samples;
 
-    // A loop longer than the range resumes at the bar that matches the host's position.
+    // A loop longer than the range resumes at the bar that matches the host's position; a
+    // start in the pre-roll first sounds at transport 0, in bar 0.
     if (justStarted && playhead.rangeLength > 0)
     {
+        const auto firstSounding = juce::jmax ((int64_t) 0, playhead.position);
+
         for (int t = 0; t < OVPlayheadBase::numTracks; ++t)
         {
             const auto bars = (int64_t) juce::jmax ((uint8_t) 1, playhead.trackStates[t].barsPerSample);
-            const auto bar = ((playhead.position / playhead.rangeLength) % bars + bars) % bars;
+            const auto bar = (firstSounding / playhead.rangeLength) % bars;
             sequencer.getTrack (t).getPositionUnit().setPosition ((uint8_t) bar);
         }
     }
@@ -240,12 +247,9 @@ void OVProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement root (OVConstants::stateId);
 
-    {
-        // The audio thread changes the model between blocks only, so a state taken under the
-        // callback lock is never torn.
-        const juce::ScopedLock sl (getCallbackLock());
-        manager.saveState (root, false);
-    }
+    // The audio thread changes the model between blocks only, so a state taken under the
+    // callback lock is never torn; the sample files are looked up after it is released.
+    manager.saveState (root, false, &getCallbackLock());
 
     if (bypassParameter != nullptr)
         root.setAttribute ("host-bypass", isBypassOn() ? 1 : 0);

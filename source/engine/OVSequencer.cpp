@@ -103,6 +103,11 @@ void OVSequencer::wrapRangePosition() noexcept
 
 void OVSequencer::syncPlayPosition (bool fromAbsolute, bool captureTail) noexcept
 {
+    alignPlayPosition (fromAbsolute, captureTail, true);
+}
+
+void OVSequencer::alignPlayPosition (bool fromAbsolute, bool captureTail, bool seekTracks) noexcept
+{
     const juce::ScopedLock sl (lock);
     const auto length = juce::jmax ((int64_t) 1, playhead.rangeLength);
 
@@ -125,10 +130,16 @@ void OVSequencer::syncPlayPosition (bool fromAbsolute, bool captureTail) noexcep
 
     const auto mix = mixFlags();
 
+    if (seekTracks)
+        samplesSinceSeek = 0;
+
     for (int t = 0; t < numTracks; ++t)
     {
         const auto gate = gateFor (t, mix);
-        tracks[(size_t) t]->updateTiming (captureTail && (gates[(size_t) t] || gate), true);
+
+        if (seekTracks)
+            tracks[(size_t) t]->updateTiming (captureTail && (gates[(size_t) t] || gate), true);
+
         gates[(size_t) t] = gate;
 
         if (wasPlaying)
@@ -241,8 +252,9 @@ void OVSequencer::getNextAudioBlock (juce::AudioBuffer<float>* mainOutput, Track
             const auto nextStep = (playhead.currentStep + 1) % numSteps;
 
             // A change already due (a resync inside the last ramp of a step, a longer ramp) is
-            // taken at once; waiting would hold the step until the range ends.
-            if (toStep <= 0 && nextStepStart <= playhead.rangeEnd && ! stepTakenEarly)
+            // taken at once; waiting would hold the step until the range ends. Only a boundary
+            // still ahead is due: after the wrap's early change, step 0's end lies behind.
+            if (toStep <= 0 && nextStepStart > playhead.rangePosition && nextStepStart <= playhead.rangeEnd && ! stepTakenEarly)
             {
                 playhead.currentStep = (int8_t) nextStep;
                 stepTakenEarly = true;
@@ -259,6 +271,7 @@ void OVSequencer::getNextAudioBlock (juce::AudioBuffer<float>* mainOutput, Track
 
             done += seg;
             playhead.rangePosition += seg;
+            samplesSinceSeek += seg;
 
             if (playhead.rangePosition < playhead.rangeEnd)
             {
@@ -363,7 +376,9 @@ void OVSequencer::mixTrack (int t, juce::AudioBuffer<float>& main, juce::AudioBu
 
 void OVSequencer::endCycle() noexcept
 {
-    syncPlayPosition (false, true);
+    // Every seek primes the stretchers anew; a range far shorter than a block would otherwise
+    // seek them many times a block. Until the next seek the loop plays on through the wrap.
+    alignPlayPosition (false, true, samplesSinceSeek >= minSamplesBetweenSeeks);
 
     const auto& settings = diceSettings.getState();
     auto disintegrationDue = true;

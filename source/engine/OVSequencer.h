@@ -124,6 +124,7 @@ private:
     bool gateFor (int track, const Mix& mix) const noexcept;
     void renderSegment (juce::AudioBuffer<float>& main, TrackOutputs& outputs, int done, int seg, const Mix& mix) noexcept;
     void mixTrack (int track, juce::AudioBuffer<float>& main, juce::AudioBuffer<float>& output, int done, int seg) noexcept;
+    void alignPlayPosition (bool fromAbsolute, bool captureTail, bool seekTracks) noexcept;
     void endCycle() noexcept;
     void applyPendingPerformance() noexcept;
     void postCycle() noexcept;
@@ -145,6 +146,10 @@ private:
     std::array<bool, numTracks + 1> cue {}, solo {};
     bool cueModeFx = true;
     bool wasPlaying = false;
+
+    // A range end this soon after the tracks last sought their stretchers leaves them playing on.
+    static constexpr int64_t minSamplesBetweenSeeks = 512;
+    int64_t samplesSinceSeek = minSamplesBetweenSeeks;
     std::array<bool, numTracks> gates {};
     unsigned char masterVolume = 90;
     Gain masterGain;

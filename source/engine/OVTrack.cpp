@@ -58,6 +58,7 @@ void OVTrack::updateSliceLengths() noexcept
     const auto n = OVTrackState::sliceCountOf (state->slicerMode);
     const auto m = multiplierOf ((OVTrackFactor) state->factor);
     state->sliceCount = n;
+    state->samplesPerSlice = ceilDivide (playhead.samplesPerPattern, n);
     state->sourceSamplesPerSlice = ceilDivide ((double) state->loopLength, n);
     state->offsetRange = juce::jmax (juce::roundToInt (n / m), 1);
 }
@@ -302,15 +303,16 @@ void OVTrack::reset (bool full)
 
 void OVTrack::clearSample()
 {
-    {
-        const juce::ScopedLock sl (lock);
+    // Outside the track's lock: this waits for a running load, whose auto factor takes it.
+    audioFile.cancelLoads();
 
-        if (playhead.playing)
-            captureFadeTail();
-    }
+    // No block may run between the tail and the reset, nor render from a half-reset record.
+    const juce::ScopedLock sl (lock);
 
-    // Outside the track's lock: clearing waits for a running load, whose auto factor takes it.
-    audioFile.clearFile();
+    if (playhead.playing)
+        captureFadeTail();
+
+    audioFile.clearLoadedFile();
 }
 
 void OVTrack::setUnitsEnabled (bool enabled)
@@ -353,7 +355,9 @@ void OVTrack::applyAutoFactor()
 void OVTrack::prepareToPlay()
 {
     const juce::ScopedLock sl (lock);
-    outputUnit->prepare();
+
+    // The whole chain, whichever unit plays: a dry cue may end at any block.
+    volumeUnit.prepare();
 
     if (! (stretcher.isPrepared() && stretcher.getConfiguredRate() == playhead.sampleRate))
         stretcher.configure (playhead.sampleRate);
@@ -381,8 +385,6 @@ void OVTrack::updateTiming (bool captureTail, bool recalc)
 
     if (recalc)
     {
-        const auto n = OVTrackState::sliceCountOf (state->slicerMode);
-        state->samplesPerSlice = ceilDivide (playhead.samplesPerPattern, n);
         state->loopLength = (int64_t) ((double) state->sampleLength * multiplierOf ((OVTrackFactor) state->factor));
         updateSliceLengths();
         stretchRatio = playhead.samplesPerPattern > 0.0 && state->loopLength > 0 ? playhead.samplesPerPattern / (double) state->loopLength : 1.0;
@@ -420,6 +422,7 @@ bool OVTrack::renderStretched (float* const* channelData, int numSamples) noexce
     {
         juce::AudioBuffer<float> view (input, channels, count);
         const auto start = sourcePosition - rewind;
+        const juce::ScopedLock ul (outputUnit->getLock());
         outputUnit->setReadPosition (start);
         outputUnit->getNextAudioBlock ({ &view, 0, count });
         sourcePosition = ((start + count) % wrap + wrap) % wrap;

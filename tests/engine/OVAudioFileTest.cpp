@@ -67,8 +67,10 @@ protected:
         test::drainMessageQueue();
     }
 
+    // On a track of the buffer's width.
     juce::AudioBuffer<float> render (int channels, int numSamples, int64_t from)
     {
+        playhead.trackChannels[trackIndex] = (uint8_t) channels;
         audioFile->prepare();
         juce::AudioBuffer<float> out (channels, numSamples);
         audioFile->setReadPosition (from);
@@ -216,6 +218,46 @@ TEST_F (AudioFile, TruncatedFilesNeverLeaveAHalfLoadedTrack)
         EXPECT_EQ (audioFile->isLoaded(), audioFile->getLength() > 0) << keep;
         render (2, 512, 0);
     }
+}
+
+TEST_F (AudioFile, AHeaderThatClaimsMoreThanTheFileHoldsGetsWhatItHolds)
+{
+    const auto honest = write ("honest.wav", constants ({ 0.5f, 0.25f }, 300));
+    juce::MemoryBlock bytes;
+    honest.loadFileAsData (bytes);
+    const auto* begin = static_cast<const char*> (bytes.getData());
+    const char tag[] = "data";
+    const auto data = std::search (begin, begin + bytes.getSize(), tag, tag + 4) - begin;
+    ASSERT_LT (data + 8, (long) bytes.getSize());
+    for (int i = 4; i < 8; ++i)
+        bytes[(size_t) (data + i)] = (char) 0xff;
+    const auto lying = folder.getChild ("lying.wav");
+    lying.replaceWithData (bytes.getData(), bytes.getSize());
+
+    load (lying);
+    ASSERT_TRUE (audioFile->isLoaded());
+    EXPECT_EQ (audioFile->getLength(), 300);
+    EXPECT_NEAR (render (2, 64, 100).getSample (1, 10), 0.25f, 1.0e-5f);
+}
+
+TEST_F (AudioFile, SamplesThatAreNotFiniteOrHugePlayBounded)
+{
+    auto audio = constants ({ 0.25f, 0.25f }, 1000);
+    const float damaged[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), 1.0e30f, -1.0e30f };
+    for (int i = 0; i < 5; ++i)
+        audio.setSample (0, 500 + i, damaged[i]);
+
+    const auto file = folder.getChild ("float.wav");
+    ASSERT_TRUE (test::writeFloatWav (file, audio, 44100.0));
+
+    load (file);
+    ASSERT_TRUE (audioFile->isLoaded());
+    const auto out = render (2, 200, 450);
+    const float expected[] = { 0.0f, 0.0f, 0.0f, 16.0f, -16.0f };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (out.getSample (0, 50 + i), expected[i]) << i;
+    EXPECT_EQ (out.getSample (0, 49), 0.25f);
+    EXPECT_EQ (out.getSample (1, 52), 0.25f);
 }
 
 TEST_F (AudioFile, ANewerLoadAlwaysWins)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 using R = juce::Range<int>;
@@ -152,6 +154,26 @@ TEST_F (Manager, MomentaryDiceRestoresWhatItsLastRollKept)
     manager.rollDice (true);
     manager.endMomentaryDice();
     EXPECT_EQ (sequencer.getPattern(), second) << "the second roll's saved state comes back";
+}
+
+TEST_F (Manager, AMomentaryRollKeepsAStepEditThatWasUnderWay)
+{
+    // A MIDI-thread edit holds the sequencer's lock, not the callback lock, while it writes.
+    juce::WaitableEvent editing;
+    std::thread midi ([&]
+                      {
+        const juce::ScopedLock sl (sequencer.getLock());
+        editing.signal();
+        juce::Thread::sleep (200);
+        sequencer.setStep (2, 5, true); });
+
+    editing.wait();
+    manager.rollDice (true);
+    midi.join();
+
+    sequencer.clearPattern();
+    manager.endMomentaryDice();
+    EXPECT_NE (sequencer.getPattern()[5][2], 0) << "the roll saved the pattern after the edit";
 }
 
 TEST_F (Manager, RemixDicesOnlyThePatternAndLockedTracksKeepTheirSlices)

@@ -143,6 +143,26 @@ TEST_F (Playhead, InvalidValuesKeepTheState)
     EXPECT_EQ (playhead.range, juce::Range<double> (0.0, 1.0));
 }
 
+TEST_F (Playhead, TemposAndRangesAreHeldToWhatTheTransportOffers)
+{
+    prepare (44100);
+
+    for (auto [bpm, held] : { std::pair { 100000.0, 999.0 }, { 1000.0, 999.0 }, { 5.0, 10.0 }, { 0.001, 10.0 }, { 240.0, 240.0 } })
+    {
+        playhead.setTempo (bpm, true);
+        EXPECT_EQ (playhead.tempo, held) << bpm;
+    }
+
+    using R = juce::Range<double>;
+    constexpr auto shortest = OVPlayhead::minRangeLength;
+
+    for (auto [range, held] : { std::pair { R (0.0625, 0.0626), R (0.0625, 0.0625 + shortest) }, { R (0.5, 0.5), R (0.5, 0.5 + shortest) }, { R (1.0, 1.0), R (1.0 - shortest, 1.0) }, { R (0.25, 0.5), R (0.25, 0.5) } })
+    {
+        playhead.setRange (range, false);
+        EXPECT_EQ (playhead.range, held) << range.getStart() << " .. " << range.getEnd();
+    }
+}
+
 TEST_F (Playhead, StartResetsPositionsUnlessHostDriven)
 {
     prepare (44100);

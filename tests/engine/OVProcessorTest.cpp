@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 namespace
 {
 struct HostPlayHead : juce::AudioPlayHead
@@ -38,6 +41,48 @@ protected:
         processor.getBypassParameter()->setValueNotifyingHost (on ? 1.0f : 0.0f);
     }
 
+    // Loads audio into track 0, which plays on the given steps only.
+    void loadLoop (const juce::AudioBuffer<float>& audio, std::initializer_list<int> steps)
+    {
+        const auto file = folder.getChild ("loop.wav");
+        ASSERT_TRUE (test::writeWav (file, audio, 44100.0));
+        auto& sequencer = processor.getManager().sequencer;
+        test::runOnMessageThread ([&]
+                                  { sequencer.getTrack (0).getAudioFile().loadFile (ovk::File (file), true); });
+        ASSERT_TRUE (test::waitUntil ([&]
+                                      { return ! sequencer.getTrack (0).getAudioFile().isLoading(); }));
+        ASSERT_TRUE (sequencer.getTrack (0).getAudioFile().isLoaded());
+        sequencer.setPoly (true, false);
+        for (auto s : steps)
+            sequencer.setStep (0, (unsigned char) s, true);
+    }
+
+    // Host blocks of 512 from the host position start until the transport has reached end;
+    // returns main channel 0 from transport 0 on.
+    juce::AudioBuffer<float> playFromHost (HostPlayHead& host, int64_t start, int64_t end)
+    {
+        juce::AudioBuffer<float> recorded (1, (int) end);
+        recorded.clear();
+
+        for (auto at = start; at < end; at += 512)
+        {
+            juce::AudioPlayHead::PositionInfo info;
+            info.setIsPlaying (true);
+            info.setBpm (120.0);
+            info.setTimeInSamples (at);
+            host.info = info;
+            auto buffer = hostBuffer (512);
+            render (buffer);
+
+            for (int i = 0; i < 512; ++i)
+                if (at + i >= 0 && at + i < end)
+                    recorded.setSample (0, (int) (at + i), buffer.getSample (0, i));
+        }
+
+        return recorded;
+    }
+
+    test::TemporaryFolder folder;
     test::MessageThreadOwned<OVProcessor> owned;
     OVProcessor& processor = *owned;
     OVPlayhead& playhead = processor.getPlayhead();
@@ -194,6 +239,137 @@ TEST_F (Processor, PreRollAndTransportAdvance)
     }
 }
 
+TEST_F (Processor, APreRollStartsThePatternAtTransportZero)
+{
+    processor.prepareToPlay (44100, 512);
+    loadLoop (test::makeTone (2, 88200, 44100.0, 441.0), { 0 });
+    HostPlayHead host;
+    processor.setPlayHead (&host);
+
+    juce::AudioPlayHead::PositionInfo info;
+    info.setIsPlaying (true);
+    info.setBpm (120.0);
+    info.setTimeInSamples (-300);
+    host.info = info;
+    auto buffer = hostBuffer (512);
+    render (buffer);
+
+    // The first rendered sample is the pattern's first, in step 0, where the track plays.
+    EXPECT_EQ (playhead.rangePosition, 212);
+    EXPECT_EQ (buffer.getMagnitude (0, 0, 300), 0.0f);
+    EXPECT_GT (buffer.getMagnitude (0, 316, 196), 0.1f);
+
+    // The host's next position is the one the sequencer expects: no resync, no jump.
+    EXPECT_EQ (playhead.expectedPosition, 212);
+    info.setTimeInSamples (212);
+    host.info = info;
+    render (buffer);
+    EXPECT_EQ (playhead.rangePosition, 724);
+    processor.setPlayHead (nullptr);
+}
+
+TEST_F (Processor, AHostStartResumesTheLoopAtItsBar)
+{
+    // A loop two patterns long, 300 Hz in its first bar pair and 600 Hz in its second.
+    constexpr int patternLength = 176400;
+    auto loop = test::makeTone (2, 2 * patternLength, 44100.0, 300.0);
+    const auto high = test::makeTone (2, patternLength, 44100.0, 600.0);
+    for (int c = 0; c < 2; ++c)
+        loop.copyFrom (c, patternLength, high, c, 0, patternLength);
+
+    processor.prepareToPlay (44100, 512);
+    loadLoop (loop, { 0, 1, 2, 3 });
+    ASSERT_EQ (playhead.trackStates[0].barsPerSample, 2);
+    HostPlayHead host;
+    processor.setPlayHead (&host);
+
+    struct Case
+    {
+        int64_t start;
+        double frequency;
+    };
+
+    // A start inside the pre-roll sounds first at transport 0, which lies in bar 0.
+    for (auto c : { Case { 1024, 300.0 }, Case { patternLength + 1024, 600.0 }, Case { -patternLength - 300, 300.0 } })
+    {
+        const auto from = juce::jmax ((int64_t) 0, c.start);
+        const auto recorded = playFromHost (host, c.start, from + 8192);
+        EXPECT_NEAR (test::measureFrequency (recorded.getReadPointer (0, (int) from + 2048), 4096, 44100.0), c.frequency, c.frequency * 0.03)
+            << "start " << c.start;
+
+        juce::AudioPlayHead::PositionInfo stopped;
+        host.info = stopped;
+        auto buffer = hostBuffer (512);
+        render (buffer);
+        render (buffer);
+    }
+
+    processor.setPlayHead (nullptr);
+}
+
+TEST_F (Processor, ReleasingTheBypassFadesInFromTheAlignedPosition)
+{
+    processor.prepareToPlay (44100, 512);
+    loadLoop (test::makeTone (2, 88200, 44100.0, 441.0), { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 });
+    playhead.setSync (false, false);
+    playhead.setPlaying (true, false, true);
+
+    auto buffer = hostBuffer (512);
+    for (int b = 0; b < 4; ++b)
+        render (buffer);
+
+    setBypass (true);
+    render (buffer);
+    EXPECT_LT (std::abs (buffer.getSample (0, 511)), 0.01f) << "the engaging block fades out";
+    for (int b = 0; b < 3; ++b)
+    {
+        render (buffer);
+        EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+    }
+
+    setBypass (false);
+    const auto at = playhead.position;
+    render (buffer);
+    EXPECT_EQ (playhead.rangePosition, at + 512) << "the play position follows the transport";
+    EXPECT_LT (buffer.getMagnitude (0, 0, 32), 0.05f);
+    EXPECT_GT (buffer.getMagnitude (0, 384, 128), 0.15f);
+
+    // Fully open from the next block on.
+    render (buffer);
+    EXPECT_GT (buffer.getMagnitude (0, 0, 128), 0.15f);
+}
+
+TEST_F (Processor, AHostSaveWhileTheMessageThreadLoadsAndClearsSamples)
+{
+    // Under ThreadSanitizer: the save reads each track's file while loads and clears write it.
+    const auto loop = folder.getChild ("loop.wav");
+    ASSERT_TRUE (test::writeWav (loop, test::makeTone (2, 4410, 44100.0, 441.0), 44100.0));
+    auto& audioFile = processor.getManager().sequencer.getTrack (0).getAudioFile();
+    std::atomic<bool> done { false };
+    juce::StringArray saved;
+
+    std::thread host ([&]
+                      {
+        while (! done)
+        {
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            saved.add (juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize())->getStringAttribute ("s0"));
+        } });
+
+    for (int round = 0; round < 20; ++round)
+        test::runOnMessageThread ([&]
+                                  {
+            audioFile.loadFile (ovk::File (loop), false);
+            audioFile.clearFile(); });
+
+    done = true;
+    host.join();
+
+    for (const auto& path : saved)
+        EXPECT_TRUE (path.isEmpty() || path == loop.getFullPathName()) << path;
+}
+
 TEST_F (Processor, LongHostBlocksAdvanceByTheWholeBlock)
 {
     processor.prepareToPlay (44100, 128);
@@ -345,7 +521,7 @@ TEST_F (Processor, PlayheadDefaultsOfAStateElement)
 
     EXPECT_TRUE (playhead.performMode) << "a missing perform attribute switches perform mode on";
     EXPECT_EQ (playhead.tempo, 120.0) << "a missing tempo keeps the current one";
-    EXPECT_EQ (playhead.range, juce::Range<double> (0.5, 0.5));
+    EXPECT_EQ (playhead.range, juce::Range<double> (0.5, 0.5 + OVPlayhead::minRangeLength)) << "an empty range gets the shortest length";
     EXPECT_EQ (playhead.quantization, OVQuantization::eighth);
     EXPECT_EQ (processor.getBypassParameter()->getValue(), 0.0f) << "a missing host-bypass reads off";
 }
@@ -387,4 +563,212 @@ TEST_F (Processor, APresetPreviewKeepsItsOwnTransportAndTakesOnlyTheHostTempo)
 
     processor.setPlayHead (nullptr);
     presets.getPresetFile (id).deleteFile();
+}
+
+namespace
+{
+// Host states as a fuzzing host hands them over: a valid saved state with a few changes, from
+// an instance that plays a loop on every step of all six tracks.
+class CraftedState : public Processor
+{
+protected:
+    void SetUp() override
+    {
+        processor.prepareToPlay (44100, 512);
+        const auto loop = folder.getChild ("six.wav");
+        ASSERT_TRUE (test::writeWav (loop, test::makeTone (2, 88200, 44100.0, 441.0), 44100.0));
+        auto& sequencer = processor.getManager().sequencer;
+        sequencer.setPoly (true, false);
+
+        for (int t = 0; t < 6; ++t)
+        {
+            test::runOnMessageThread ([&]
+                                      { sequencer.getTrack (t).getAudioFile().loadFile (ovk::File (loop), true); });
+            for (unsigned char s = 0; s < 16; ++s)
+                sequencer.setStep ((unsigned char) t, s, true);
+        }
+
+        settle();
+        playhead.setSync (false, false);
+        playhead.setPlaying (true, false, true);
+        processor.getStateInformation (valid);
+    }
+
+    void settle()
+    {
+        auto& sequencer = processor.getManager().sequencer;
+        ASSERT_TRUE (test::waitUntil ([&]
+                                      {
+            for (int t = 0; t < 6; ++t)
+                if (sequencer.getTrack (t).getAudioFile().isLoading())
+                    return false;
+            return true; },
+                                      20000));
+        test::drainMessageQueue();
+    }
+
+    static juce::MemoryBlock wrap (const juce::String& xmlText)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) xmlText.getNumBytesAsUTF8() + 1);
+        out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8() + 1);
+        out.flush();
+        return block;
+    }
+
+    juce::String validText() const
+    {
+        return juce::AudioProcessor::getXmlFromBinary (valid.getData(), (int) valid.getSize())->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
+
+    // The valid state with one change made to its tree.
+    juce::MemoryBlock mutated (const std::function<void (juce::XmlElement&)>& change) const
+    {
+        auto xml = juce::AudioProcessor::getXmlFromBinary (valid.getData(), (int) valid.getSize());
+        change (*xml);
+        return wrap (xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    }
+
+    void load (const juce::MemoryBlock& state)
+    {
+        test::runOnMessageThread ([&]
+                                  { processor.setStateInformation (state.getData(), (int) state.getSize()); });
+        settle();
+    }
+
+    // Renders whole seconds of 512-sample blocks; returns the loudest main sample, and fails
+    // on any sample that is not finite.
+    float play (double seconds)
+    {
+        float loudest = 0.0f;
+
+        for (int done = 0; done < (int) (seconds * 44100.0); done += 512)
+        {
+            auto buffer = hostBuffer (512);
+            render (buffer);
+
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < 512; ++i)
+                {
+                    const auto x = buffer.getSample (c, i);
+                    EXPECT_TRUE (std::isfinite (x)) << "channel " << c << " sample " << done + i;
+                    if (! std::isfinite (x))
+                        return std::numeric_limits<float>::infinity();
+                    loudest = c < 2 ? juce::jmax (loudest, std::abs (x)) : loudest;
+                }
+        }
+
+        return loudest;
+    }
+
+    // Plays, then saves, reloads and plays again: still sounding, within a time that only a
+    // stall of the audio thread exceeds (these blocks render hundreds of times faster).
+    void expectStillPlaying (const char* what)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_GT (play (1.0), 0.05f) << what;
+
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        load (saved);
+        EXPECT_GT (play (1.0), 0.05f) << what << ", reloaded";
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 30000.0) << what;
+    }
+
+    juce::MemoryBlock valid;
+};
+} // namespace
+
+TEST_F (CraftedState, MixedContentInTheMidiElementSavesAndReloads)
+{
+    // Text followed by an element that has a child, as JUCE's writer cannot write back.
+    auto text = validText();
+    const auto midi = text.indexOf ("<Midi");
+    const auto end = text.indexOf (midi, "/>");
+    ASSERT_TRUE (midi > 0 && end > midi);
+    load (wrap (text.substring (0, midi) + text.substring (midi, end) + ">x<X><Y/></X></Midi>" + text.substring (end + 2)));
+    expectStillPlaying ("mixed content");
+}
+
+TEST_F (CraftedState, ADeeplyNestedStateIsRefusedAndTheInstanceKeepsItsOwn)
+{
+    playhead.setQuantization (OVQuantization::sixteenth);
+    juce::String deep;
+    for (int i = 0; i < 30000; ++i)
+        deep << "<D>";
+    for (int i = 0; i < 30000; ++i)
+        deep << "</D>";
+    auto text = validText();
+    load (wrap (text.replace ("<Tracks>", deep + "<Tracks>")));
+
+    EXPECT_EQ (playhead.quantization, OVQuantization::sixteenth) << "nothing of the refused state was applied";
+    expectStillPlaying ("deep");
+}
+
+TEST_F (CraftedState, ATinyRangeOrAHugeTempoIsHeldToWhatTheTransportOffers)
+{
+    load (mutated ([] (juce::XmlElement& xml)
+                   {
+        auto* p = xml.getChildByName ("Playhead");
+        p->setAttribute ("range-l", 0.0625);
+        p->setAttribute ("range-r", 0.0626); }));
+    EXPECT_GE (playhead.range.getLength(), OVPlayhead::minRangeLength - 1.0e-12);
+    expectStillPlaying ("tiny range");
+
+    load (mutated ([] (juce::XmlElement& xml)
+                   { xml.getChildByName ("Playhead")->setAttribute ("tempo", 100000.0); }));
+    EXPECT_EQ (playhead.tempo, OVPlayhead::maxTempo);
+    expectStillPlaying ("huge tempo");
+}
+
+TEST_F (CraftedState, TheShortestLoopsAtTheFastestTempoDoNotStallTheAudioThread)
+{
+    // The fastest tempo, the shortest steps and the shortest range wrap several times a block.
+    load (mutated ([] (juce::XmlElement& xml)
+                   {
+        auto* p = xml.getChildByName ("Playhead");
+        p->setAttribute ("tempo", OVPlayhead::maxTempo);
+        p->setAttribute ("quant", 5);
+        p->setAttribute ("range-l", 0.0);
+        p->setAttribute ("range-r", OVPlayhead::minRangeLength); }));
+    ASSERT_LT (playhead.rangeLength, 128);
+
+    // Re-seeking the stretchers at every wrap stalled each block for up to seconds.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_GT (play (0.5), 0.01f);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 20000.0);
+}
+
+TEST_F (CraftedState, SamplesThatLieOrAreNotFiniteStillPlayFinite)
+{
+    // A data chunk that claims 0xffffffff bytes in a file of about 2 KB ...
+    const auto honest = folder.getChild ("honest.wav");
+    ASSERT_TRUE (test::writeWav (honest, test::makeTone (2, 300, 44100.0, 441.0), 44100.0));
+    juce::MemoryBlock bytes;
+    honest.loadFileAsData (bytes);
+    const auto* begin = static_cast<const char*> (bytes.getData());
+    const char tag[] = "data";
+    const auto data = std::search (begin, begin + bytes.getSize(), tag, tag + 4) - begin;
+    ASSERT_LT (data + 8, (long) bytes.getSize());
+    for (int i = 4; i < 8; ++i)
+        bytes[(size_t) (data + i)] = (char) 0xff;
+    const auto lying = folder.getChild ("lying.wav");
+    lying.replaceWithData (bytes.getData(), bytes.getSize());
+
+    // ... and a float file with samples that are not finite or far beyond full scale.
+    auto audio = test::makeTone (2, 88200, 44100.0, 441.0);
+    for (int i = 0; i < 88200; i += 97)
+        audio.setSample (i % 2, i, i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : (i % 3 == 1 ? 1.0e30f : -std::numeric_limits<float>::infinity()));
+    const auto damaged = folder.getChild ("damaged.wav");
+    ASSERT_TRUE (test::writeFloatWav (damaged, audio, 44100.0));
+
+    load (mutated ([&] (juce::XmlElement& xml)
+                   {
+        xml.setAttribute ("s0", lying.getFullPathName());
+        for (int t = 1; t < 6; ++t)
+            xml.setAttribute ("s" + juce::String (t), damaged.getFullPathName()); }));
+    EXPECT_EQ (processor.getManager().sequencer.getTrack (0).getAudioFile().getLength(), 300);
+    expectStillPlaying ("damaged files");
 }

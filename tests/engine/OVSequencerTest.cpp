@@ -433,6 +433,49 @@ TEST_F (Sequencer, AStepChangeThatIsAlreadyDueIsTakenAtOnce)
     EXPECT_EQ (playhead.currentStep, 2);
 }
 
+TEST_F (Sequencer, TheWrapTakesOnlyTheStepThatIsDue)
+{
+    struct Case
+    {
+        OVQuantization quant;
+        int block;
+    };
+
+    loadTracks();
+    sequencer->setPoly (true, false);
+    setCells ([] (int t, int s)
+              { return (t == 0 && s == 0) || (t == 1 && s == 1); });
+
+    for (auto c : { Case { OVQuantization::thirtySecond, 512 }, Case { OVQuantization::thirtySecond, 32 }, Case { OVQuantization::eighth, 512 }, Case { OVQuantization::eighth, 32 } })
+    {
+        playhead.setQuantization (c.quant);
+        const auto length = (int) playhead.patternLength;
+        const auto ramp = 64 + (int) std::floor (20 * 0.004f * (float) (playhead.stepLength - 64));
+        start();
+
+        std::vector<juce::AudioBuffer<float>*> buffers { &main };
+        for (auto& o : outputs)
+            buffers.push_back (&o);
+        const auto r = test::renderInBlocks (buffers, 2 * length + 2 * ramp, c.block, [this] (int n)
+                                             { block (n); });
+        const auto& step0 = r[1];
+        const auto& step1 = r[2];
+        const auto first = step0.getRMSLevel (0, 16, ramp);
+        EXPECT_GT (first, 0.25f);
+
+        for (const auto wrap : { length, 2 * length })
+        {
+            const auto what = "quant " + std::to_string ((int) c.quant) + " block " + std::to_string (c.block) + " wrap at " + std::to_string (wrap);
+
+            // Step 1's track stays shut through the last ramp before each wrap ...
+            EXPECT_EQ (step1.getMagnitude (wrap - 2 * ramp, 2 * ramp), 0.0f) << what;
+            // ... and the downbeat sounds at full level from the wrap on, as it did at the start.
+            EXPECT_GT (step0.getRMSLevel (0, wrap + 16, ramp), 0.9f * first) << what;
+        }
+        stop();
+    }
+}
+
 TEST_F (Sequencer, AHostJumpOfMoreThan64SamplesOrAChangeFlagResynchronises)
 {
     struct Case

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 constexpr int pattern = 176400; // 44.1 kHz, 120 BPM, sixteen 1/8 steps
@@ -256,6 +258,57 @@ TEST_F (Track, ClearingWhilePlayingFadesOutOver64Samples)
     EXPECT_EQ (out.getMagnitude (0, 64, 448), 0.0f);
 }
 
+TEST_F (Track, ClearingWhileAnAudioThreadRendersEndsOnTheFade)
+{
+    start();
+
+    for (int round = 0; round < 10; ++round)
+    {
+        loadLoop (test::makeTone (2, pattern, 44100.0, 220.0), false);
+        play (1024);
+
+        std::vector<float> recorded;
+        recorded.reserve (1 << 22);
+        std::atomic<bool> cleared { false };
+
+        std::thread audio ([&]
+                           {
+            juce::AudioBuffer<float> block (2, 64);
+
+            for (int after = 0; after < 8 && recorded.size() + 64 <= recorded.capacity();)
+            {
+                const auto wasCleared = cleared.load();
+                block.clear();
+                track->renderBlock (block, 64);
+                recorded.insert (recorded.end(), block.getReadPointer (0), block.getReadPointer (0) + 64);
+
+                {
+                    // The sequencer moves the play position under the locks the track's readers hold.
+                    const juce::ScopedLock sl (track->getLock());
+                    playhead.rangePosition = (playhead.rangePosition + 64) % playhead.rangeLength;
+                }
+
+                after += wasCleared ? 1 : 0;
+            } });
+
+        juce::Thread::sleep (5 + round);
+        test::runOnMessageThread ([&]
+                                  { track->clearSample(); });
+        cleared = true;
+        audio.join();
+
+        // The sound ends as the 64-sample fade does, never cut off at a level.
+        auto last = (int) recorded.size() - 1;
+        while (last > 0 && recorded[(size_t) last] == 0.0f)
+            --last;
+        ASSERT_GT (last, 64);
+        float end = 0.0f;
+        for (int i = last - 7; i <= last; ++i)
+            end = juce::jmax (end, std::abs (recorded[(size_t) i]));
+        EXPECT_LT (end, 0.08f) << "round " << round;
+    }
+}
+
 TEST_F (Track, FactorChangeKeepsTheBarWithinTheShortFactors)
 {
     juce::AudioBuffer<float> audio (1, pattern * 4);
@@ -301,6 +354,80 @@ TEST_F (Track, DerivedLengths)
     EXPECT_EQ (s.offsetRange, 48);
     EXPECT_EQ (s.barsPerSample, 4);
     EXPECT_EQ (dice->getTrack (0).getLimits (OVUnitType::Rearrange), juce::Range<int> (0, 12));
+}
+
+TEST_F (Track, ASlicerModeChangeWhilePlayingMovesThePitchesWithTheSlices)
+{
+    loadLoop (test::makeTone (2, pattern, 44100.0, 220.0), false);
+    start();
+    play (1024);
+
+    OVTrackSlice slices[OVTrackState::maxSlices];
+    std::copy (std::begin (track->getState().slices), std::end (track->getState().slices), std::begin (slices));
+    slices[1].pitch = 12;
+    test::runOnMessageThread ([&]
+                              {
+        track->setSlices (slices, false);
+        track->setSlicerMode (OVSlicerMode::Slices8, false); });
+
+    // Before the next cycle end: the second of eight slices starts at an eighth of the pattern.
+    playhead.rangePosition = pattern / 8 + 100;
+    const auto params = track->computeStretchParams (0);
+    EXPECT_EQ (track->getState().samplesPerSlice, pattern / 8);
+    EXPECT_NEAR (params.transpose, 2.0f, 1.0e-4f);
+    EXPECT_EQ (params.maximumBlock, 128);
+    playhead.rangePosition = 2 * (pattern / 8) - 10;
+    EXPECT_EQ (track->computeStretchParams (0).maximumBlock, 10) << "the chunk ends with the slice";
+}
+
+TEST_F (Track, ASampleLoadedDuringADryCueKeepsItsUnitsReady)
+{
+    start();
+    test::runOnMessageThread ([&]
+                              { track->setUnitsEnabled (false); });
+    loadLoop (test::makeTone (2, pattern, 44100.0, 220.0), false);
+    EXPECT_GT (play (2048).getMagnitude (0, 1024, 1024), 0.1f) << "the dry sample plays";
+
+    // Once the cue ends the per-slice volumes apply at once: all at 0 is silence.
+    OVTrackSlice slices[OVTrackState::maxSlices];
+    std::copy (std::begin (track->getState().slices), std::end (track->getState().slices), std::begin (slices));
+    for (auto& slice : slices)
+        slice.volume = 0;
+    test::runOnMessageThread ([&]
+                              {
+        track->setSlices (slices, false);
+        track->setUnitsEnabled (true); });
+    EXPECT_LT (play (4096).getMagnitude (0, 1024, 3072), 1.0e-3f);
+}
+
+TEST_F (Track, EditsDuringADryCueWhileAnAudioThreadRenders)
+{
+    // Under ThreadSanitizer: an edit's capture pulls through the chain into the Position unit
+    // that the dry cue renders directly.
+    loadLoop (test::makeTone (2, pattern, 44100.0, 220.0), false);
+    start();
+    play (1024);
+    test::runOnMessageThread ([&]
+                              { track->setUnitsEnabled (false); });
+
+    std::atomic<bool> done { false };
+    std::thread audio ([&]
+                       {
+        juce::AudioBuffer<float> block (2, 64);
+
+        while (! done)
+        {
+            block.clear();
+            track->renderBlock (block, 64);
+        } });
+
+    auto& rearrange = static_cast<OVRearrangeUnit&> (track->getDiceUnit (OVUnitType::Rearrange));
+    for (int i = 0; i < 200; ++i)
+        rearrange.setValue (track->getState().currentSlice, (unsigned char) (i % 16));
+
+    done = true;
+    audio.join();
+    EXPECT_EQ (track->getMorphingUnit().getMorphPosition(), 0) << "the edit captured the audio playing";
 }
 
 TEST_F (Track, SlicerModeResetRestoresOnlyTheNewSlices)

@@ -1,3 +1,4 @@
+#include "OVAudioFile.h"
 #include "OVConstants.h"
 #include "OVDensityUnit.h"
 #include "OVMorphingUnit.h"
@@ -6,8 +7,10 @@
 #include "OVRearrangeUnit.h"
 #include "OVReverseUnit.h"
 #include "OVVolumeUnit.h"
+#include "support/AudioFixtures.h"
 #include "support/MessageThread.h"
 #include "support/RampSource.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -420,4 +423,50 @@ TEST_F (UnitChain, PitchScaleFitsUnlockedSlicesAndTellsTheCallback)
     test::drainMessageQueue();
     EXPECT_EQ (heard.size(), 1u);
     EXPECT_EQ (state.slices[0].pitch, 2);
+}
+
+TEST (UnitChainOnAFile, AStereoFileOnAMonoTrackPlaysItsMixAcrossSliceEnds)
+{
+    // Every read of the chain, also into the units' stereo scratch buffers, gets the mix.
+    struct FileChain
+    {
+        OVPlayheadBase playhead;
+        ovk::ThreadPool pool;
+        OVAudioFile file { 0, playhead, pool, nullptr };
+        OVPositionUnit position { 0, playhead, &file, &morphing };
+        OVRearrangeUnit rearrange { 0, playhead, nullptr, &position, &morphing };
+        OVReverseUnit reverse { 0, playhead, nullptr, &rearrange, &morphing };
+        OVDensityUnit density { 0, playhead, nullptr, &reverse, &morphing };
+        OVMorphingUnit morphing { 0, playhead, &density };
+        OVVolumeUnit volume { 0, playhead, nullptr, &morphing };
+    };
+
+    constexpr int length = 16000, slices = 16, sliceLength = length / slices;
+    test::TemporaryFolder folder;
+    juce::AudioBuffer<float> audio (2, length);
+    juce::FloatVectorOperations::fill (audio.getWritePointer (0), 0.4f, length);
+    juce::FloatVectorOperations::fill (audio.getWritePointer (1), 0.2f, length);
+    const auto wav = folder.getChild ("constant.wav");
+    ASSERT_TRUE (test::writeWav (wav, audio, 44100.0));
+
+    test::MessageThreadOwned<FileChain> chain;
+    auto& state = chain->playhead.trackStates[0];
+    chain->playhead.trackChannels[0] = 1;
+    ASSERT_TRUE (chain->file.loadFileNow (ovk::File (wav)));
+    state.loopLength = length;
+    state.sliceCount = slices;
+    state.sourceSamplesPerSlice = sliceLength;
+    for (auto& s : state.slices)
+        s.volume = 100;
+    state.slices[3].target = 7; // a jump at the end of slice 2
+    state.slices[5].density = 1; // a repeat crossfade inside slice 5
+    chain->volume.prepare();
+
+    juce::AudioBuffer<float> buffer (1, 4 * sliceLength);
+    buffer.clear();
+    chain->volume.setReadPosition (2 * sliceLength);
+    chain->volume.getNextAudioBlock ({ &buffer, 0, buffer.getNumSamples() });
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        ASSERT_NEAR (buffer.getSample (0, i), 0.3f, 1.0e-4f) << "sample " << i;
 }

@@ -30,17 +30,12 @@ int popups (OVManager& manager)
 }
 } // namespace
 
-// This program runs in a home of its own (tests/CMakeLists.txt), which it empties first.
+// ctest runs this program in a fresh home of its own (tests/support/run-isolated).
 TEST (FirstRun, AFreshInstanceOpensTheFirstRunPresetAndPlaysItWhenTheTransportStarts)
 {
-    ASSERT_EQ (juce::File::getSpecialLocation (juce::File::userHomeDirectory), juce::File (DRIFTWAVE_FIRST_RUN_HOME))
-        << "run through ctest, which gives this test its own home";
-
     const auto& folders = getDataFolders();
-    ASSERT_TRUE (folders.documentsFolder.isAChildOf (juce::File (DRIFTWAVE_FIRST_RUN_HOME)));
-    ASSERT_TRUE (OVConstants::appDataFolder.isAChildOf (juce::File (DRIFTWAVE_FIRST_RUN_HOME)));
-    folders.documentsFolder.deleteRecursively();
-    OVConstants::appDataFolder.deleteRecursively();
+    ASSERT_FALSE (folders.documentsFolder.exists() || OVConstants::appDataFolder.exists())
+        << "the program never ran in this home";
 
     bool installed = false;
     test::runOnMessageThread ([&]

@@ -261,10 +261,13 @@ TEST_F (Export, SilenceOrNothingWithoutAudio)
     EXPECT_EQ (silence.getNumSamples(), pattern) << "no track rendered: silence of the full length";
     EXPECT_EQ (silence.getMagnitude (0, silence.getNumSamples()), 0.0f);
 
-    // An empty range never divides by zero and gives a file without samples.
+    // The playhead allows no empty range; its shortest one renders whole cycles of itself.
     loadTone (0, 300.0);
     playhead.setRange ({ 0.5, 0.5 }, false);
-    EXPECT_EQ (render (0).getNumSamples(), 0);
+    const auto shortest = render (0).getNumSamples();
+    ASSERT_GT (playhead.rangeLength, 0);
+    EXPECT_GT (shortest, 0);
+    EXPECT_EQ (shortest % playhead.rangeLength, 0);
 }
 
 TEST_F (Export, TheLastSamplesFadeToSilence)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 struct Events : ovk::SamplePlayer::Listener
@@ -154,6 +156,60 @@ TEST_F (SamplePlayer, ANewPreviewStopsTheOldOneFirst)
     juce::AudioBuffer<float> last;
     EXPECT_LT (renderToEnd (last), 44100 * 5 + 64);
     EXPECT_FALSE (player->isPlaying());
+}
+
+TEST_F (SamplePlayer, AStopWhileTheAudioThreadRendersNotifiesOnceWithTheTag)
+{
+    const auto file = writeTone ("long.wav", 2, 44100 * 60, 44100.0);
+    std::atomic<bool> done { false };
+    std::thread audio ([&]
+                       {
+        // Busy, without pauses, so that most stops land inside a block.
+        juce::AudioBuffer<float> block (2, 64);
+
+        while (! done)
+            player->getNextAudioBlock ({ &block, 0, 64 }); });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        const auto tag = "p" + juce::String (round);
+        play (file, tag);
+        ASSERT_TRUE (logHolds ("started " + tag));
+        test::runOnMessageThread ([&]
+                                  { player->stop(); });
+    }
+
+    done = true;
+    audio.join();
+    test::drainMessageQueue();
+
+    test::runOnMessageThread ([&]
+                              {
+        ASSERT_EQ (events.log.size(), 40);
+        for (int round = 0; round < 20; ++round)
+            EXPECT_EQ (events.log[2 * round + 1], "stopped p" + juce::String (round)); });
+}
+
+TEST_F (SamplePlayer, APreviewOfDamagedSamplesStaysFinite)
+{
+    auto audio = test::makeTone (2, 4410, 44100.0, 440.0);
+    for (int i = 1000; i < 1100; ++i)
+        audio.setSample (i % 2, i, i % 3 == 0 ? std::numeric_limits<float>::quiet_NaN() : 1.0e30f);
+    const auto file = folder.getChild ("damaged.wav");
+    ASSERT_TRUE (test::writeFloatWav (file, audio, 44100.0));
+
+    play (file, "damaged");
+    ASSERT_TRUE (logHolds ("started damaged"));
+    juce::AudioBuffer<float> block (2, 512);
+
+    while (player->isPlaying())
+    {
+        block.clear();
+        player->getNextAudioBlock ({ &block, 0, 512 });
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_LE (std::abs (block.getSample (c, i)), 16.0f) << "not finite or huge";
+    }
 }
 
 TEST_F (SamplePlayer, UnplayableRequestsChangeNothing)

@@ -85,6 +85,12 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
     return writeWithFormat (wav, file, audio, sampleRate, 24, 0);
 }
 
+bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    juce::WavAudioFormat wav;
+    return writeWithFormat (wav, file, audio, sampleRate, 32, 0);
+}
+
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
     const auto extension = file.getFileExtension().toLowerCase();

@@ -25,6 +25,9 @@ double centsBetween (double frequency, double reference) noexcept;
 /** Writes 24-bit PCM; false when the file cannot be written. */
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 
+/** Writes 32-bit float WAV, samples as they are (also ones that are not finite). */
+bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+
 /** Writes WAV, AIFF, FLAC or Ogg Vorbis by the file's extension, and MP3 through the lame
     encoder; false when the file cannot be written. */
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);

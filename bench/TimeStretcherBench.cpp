@@ -1,7 +1,6 @@
 #include "OVTimeStretcher.h"
 
 #include <benchmark/benchmark.h>
-#include <rubberband/RubberBandStretcher.h>
 
 #include <cmath>
 
@@ -33,10 +32,8 @@ void stretchOneSecond (benchmark::State& state)
     juce::AudioBuffer<float> out (2, blockSize);
     int64_t position = 0;
 
-    const auto reader = [&] (float* const* in, int k, int rewind)
+    const auto reader = [&] (float* const* in, int k)
     {
-        position -= rewind;
-
         for (int i = 0; i < k; ++i)
             in[0][i] = in[1][i] = sourceSample (position + i);
 
@@ -60,44 +57,4 @@ void stretchOneSecond (benchmark::State& state)
 }
 BENCHMARK (stretchOneSecond)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 
-// The library alone, fed as the driver feeds it, for the choice of engine and window:
-// 0 R2 standard, 1 R2 short, 2 R3 standard, 3 R3 short.
-void libraryOptions (benchmark::State& state)
-{
-    using RB = RubberBand::RubberBandStretcher;
-    static const RB::Options choices[] = { RB::OptionEngineFaster,
-                                           RB::OptionEngineFaster | RB::OptionWindowShort,
-                                           RB::OptionEngineFiner,
-                                           RB::OptionEngineFiner | RB::OptionWindowShort };
-
-    RB stretcher ((size_t) sampleRate, 2, RB::OptionProcessRealTime | RB::OptionThreadingNever | RB::OptionChannelsTogether | choices[state.range (0)], ratio, upThree);
-    stretcher.setMaxProcessSize (4096);
-    juce::AudioBuffer<float> in (2, 4096), out (2, 4096);
-    int64_t position = 0;
-    double carry = 0.0;
-
-    for (auto _ : state)
-    {
-        for (int done = 0; done < (int) sampleRate; done += 128)
-        {
-            const auto x = 128 / ratio + carry;
-            const auto k = (int) x;
-            carry = x - k;
-
-            for (int i = 0; i < k; ++i)
-                in.setSample (0, i, sourceSample (position + i));
-
-            in.copyFrom (1, 0, in, 0, 0, k);
-            position += k;
-            stretcher.process (in.getArrayOfReadPointers(), (size_t) k, false);
-
-            if (const auto available = stretcher.available(); available > 0)
-                stretcher.retrieve (out.getArrayOfWritePointers(), (size_t) std::min (available, 4096));
-        }
-    }
-
-    static const char* const names[] = { "R2 standard", "R2 short", "R3 standard", "R3 short" };
-    state.SetLabel ((juce::String (names[state.range (0)]) + ", +3 semitones, per second of stereo audio").toStdString());
-}
-BENCHMARK (libraryOptions)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -18,21 +18,21 @@ struct Source
     std::function<float (int64_t)> signal = [] (int64_t i)
     { return test::sineAt (441.0, sampleRate, i); };
     int64_t position = 0;
-    int preRolls = 0;
-    std::vector<int> reads; // sizes of the reads that are not pre-roll
+    int seeks = 0;
+    std::vector<int> reads; // sizes of the reads that feed chunks
 
-    void read (float* const* channels, int numChannels, int k, int rewind)
+    void read (float* const* channels, int numChannels, int k)
     {
-        const auto start = position - rewind;
-
         for (int c = 0; c < numChannels; ++c)
             for (int i = 0; i < k; ++i)
-                channels[c][i] = signal (start + i);
+                channels[c][i] = signal (position + i);
 
-        position = start + k;
+        position += k;
 
-        if (rewind > 0)
-            ++preRolls;
+        // A re-seek reads half a block (2205 samples at 44.1 kHz) at once; chunk reads at the
+        // rates tested here stay far below.
+        if (k > 1024)
+            ++seeks;
         else
             reads.push_back (k);
     }
@@ -61,8 +61,8 @@ protected:
             channels,
             n,
             rate,
-            [this, channels] (float* const* in, int k, int rewind)
-            { source.read (in, channels, k, rewind); },
+            [this, channels] (float* const* in, int k)
+            { source.read (in, channels, k); },
             [&] (int offset)
             { offsets.push_back (offset); return provider (offset); });
 
@@ -161,20 +161,18 @@ TEST_F (TimeStretcher, TransposedSineHasTheAskedPitch)
 TEST_F (TimeStretcher, FirstSampleAfterSeekLinesUpWithTheSourcePosition)
 {
     // Clicks every 4410 source samples from 13230 on; the seek is at 10000, so the clicks
-    // belong at (3230 + 4410 i) x rate in the output. At ratios other than 1 the library
-    // places its hops with a wobble of up to about one hop, so only rate 1 is exact; a lost
-    // pre-roll or start delay would be off by more than a thousand samples.
+    // belong at (3230 + 4410 i) x rate in the output, each within 1 ms.
     source.signal = [] (int64_t i)
     { return test::impulseAt (4410, 0, i); };
 
-    for (const auto rate : { 1.0, 1.5, 0.8 })
+    for (const auto rate : { 0.5, 1.0, 1.2, 2.0 })
     {
         SCOPED_TRACE (rate);
         source.position = 10000;
         stretcher.requestReset();
         const auto out = render (70000, rate);
 
-        for (int click = 0; click < 10; ++click)
+        for (int click = 0; click * 4410 * rate < 60000; ++click)
         {
             const auto expected = (int) std::lround ((3230 + 4410 * click) * rate);
             auto peak = expected;
@@ -183,14 +181,13 @@ TEST_F (TimeStretcher, FirstSampleAfterSeekLinesUpWithTheSourcePosition)
                 if (std::abs (out[(size_t) j]) > std::abs (out[(size_t) peak]))
                     peak = j;
 
-            EXPECT_NEAR (peak, expected, rate == 1.0 ? 1 : 200) << click;
+            EXPECT_NEAR (peak, expected, 44) << click;
         }
     }
 }
 
 TEST_F (TimeStretcher, BlocksWithoutTimingUpdateContinueSeamlessly)
 {
-    // The library keeps some phase history across its reset, so both renders follow one.
     render (8192, 1.2);
     stretcher.requestReset();
     source.position = 0;
@@ -211,27 +208,27 @@ TEST_F (TimeStretcher, BlocksWithoutTimingUpdateContinueSeamlessly)
     for (size_t i = 0; i < whole.size(); ++i)
         ASSERT_NEAR (pieces[i], whole[i], 1.0e-3) << i;
 
-    EXPECT_EQ (source.preRolls, 3);
+    EXPECT_EQ (source.seeks, 3);
 }
 
 TEST_F (TimeStretcher, ReseeksOnceAfterTimingUpdateOrChannelChange)
 {
     render (512, 1.2);
     render (512, 1.2);
-    EXPECT_EQ (source.preRolls, 1);
+    EXPECT_EQ (source.seeks, 1);
 
     stretcher.requestReset();
     render (512, 1.2);
     render (512, 1.2);
-    EXPECT_EQ (source.preRolls, 2);
+    EXPECT_EQ (source.seeks, 2);
 
     render (512, 1.2, 1);
     render (512, 1.2, 1);
-    EXPECT_EQ (source.preRolls, 3);
+    EXPECT_EQ (source.seeks, 3);
 
     stretcher.configure (sampleRate);
     render (512, 1.2, 1);
-    EXPECT_EQ (source.preRolls, 4);
+    EXPECT_EQ (source.seeks, 4);
 }
 
 TEST_F (TimeStretcher, PitchChangeTakesEffectAtTheSliceBoundary)
@@ -322,7 +319,7 @@ TEST_F (TimeStretcher, InvalidCallsRenderSilenceAndChangeNothing)
             c.channels,
             256,
             c.rate,
-            [&] (float* const*, int, int)
+            [&] (float* const*, int)
             { called = true; },
             [&] (int)
             { called = true; return params; });
@@ -335,7 +332,7 @@ TEST_F (TimeStretcher, InvalidCallsRenderSilenceAndChangeNothing)
 
     // Still waiting for its first re-seek.
     render (256, 1.0);
-    EXPECT_EQ (source.preRolls, 1);
+    EXPECT_EQ (source.seeks, 1);
 
     stretcher.release();
     source.reads.clear();

@@ -1,0 +1,700 @@
+#include "SpectralStretch.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+namespace ovk
+{
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+
+// FFTW's planner keeps global state; every plan in the process is made under this lock.
+std::mutex& plannerLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+// The smallest size of the form 2^a 3^b 5^c (a >= 1) at or above n: FFTW is fastest there.
+int fastSizeAtLeast (int n)
+{
+    for (auto size = std::max (n, 2);; ++size)
+    {
+        auto rest = size;
+
+        if (rest % 2 != 0)
+            continue;
+
+        for (const auto f : { 2, 3, 5 })
+            while (rest % f == 0)
+                rest /= f;
+
+        if (rest == 1)
+            return size;
+    }
+}
+
+uint32_t ringMaskFor (int capacity)
+{
+    uint32_t size = 1;
+
+    while ((int64_t) size < capacity)
+        size <<= 1;
+
+    return size - 1;
+}
+
+double wrapPhase (double p) noexcept
+{
+    return p - twoPi * std::floor ((p + M_PI) / twoPi);
+}
+
+// Catmull-Rom weights for a point fraction f past the second of four samples.
+inline void cubicWeights (float f, float w[4]) noexcept
+{
+    const auto f2 = f * f, f3 = f2 * f;
+    w[0] = -0.5f * f3 + f2 - 0.5f * f;
+    w[1] = 1.5f * f3 - 2.5f * f2 + 1.0f;
+    w[2] = -1.5f * f3 + 2.0f * f2 + 0.5f * f;
+    w[3] = 0.5f * f3 - 0.5f * f2;
+}
+
+// Onsets: a section whose first-difference energy is this many times the mean of the
+// sections before it, and onsets at least this many sections apart.
+constexpr double onsetRise = 8.0;
+constexpr int onsetGapSections = 16;
+
+// Frames whose window reaches this close to an onset treat it as theirs (fraction of a block).
+constexpr double onsetReach = 0.45;
+
+// The envelope gain is kept within +-60 dB, so that empty bands are not lifted into noise.
+constexpr float maxLogGain = 6.9f;
+} // namespace
+
+struct SpectralStretch::Plans
+{
+    ~Plans()
+    {
+        const std::lock_guard<std::mutex> sl (plannerLock());
+        fftwf_destroy_plan (forward);
+        fftwf_destroy_plan (inverse);
+    }
+
+    fftwf_plan forward = nullptr, inverse = nullptr;
+};
+
+void SpectralStretch::FloatDeleter::operator() (void* p) const noexcept
+{
+    fftwf_free (p);
+}
+
+SpectralStretch::SpectralStretch() = default;
+SpectralStretch::~SpectralStretch() = default;
+
+void SpectralStretch::configure (int channels, int blockLength, int intervalLength)
+{
+    numChannels = std::max (channels, 1);
+    block = std::max (blockLength, 16);
+    interval = std::clamp (intervalLength, 1, block / 2);
+    fftSize = fastSizeAtLeast (2 * block); // twice the block: lobes smooth enough to move
+    bins = fftSize / 2 + 1;
+
+    const auto makeFloats = [] (int n)
+    { return FloatBuffer (fftwf_alloc_real ((size_t) n)); };
+    const auto makeComplex = [] (int n)
+    { return ComplexBuffer (reinterpret_cast<Complex*> (fftwf_alloc_complex ((size_t) n))); };
+
+    inputMask = ringMaskFor (block + 65536 + interval);
+    outputMask = ringMaskFor (block + interval + 1);
+
+    channelData.clear();
+    channelData.resize ((size_t) numChannels);
+
+    for (auto& ch : channelData)
+    {
+        ch.input.assign (inputMask + 1, 0.0f);
+        ch.output.assign (outputMask + 1, 0.0f);
+
+        for (auto& s : ch.spectra)
+            s = makeComplex (bins + 2 * guard);
+
+        ch.synthesis = makeComplex (bins);
+        ch.frame = makeFloats (fftSize);
+    }
+
+    windowSum.assign (outputMask + 1, 0.0f);
+    window.resize ((size_t) block);
+    windowSquared.resize ((size_t) block);
+
+    for (int n = 0; n < block; ++n)
+    {
+        const auto s = std::sin (M_PI * n / block);
+        window[(size_t) n] = (float) (s * s);
+        windowSquared[(size_t) n] = (float) (s * s * s * s);
+    }
+
+    power.assign ((size_t) bins, 0.0f);
+    outputPhase.assign ((size_t) bins, 0.0f);
+    logEnvelope.assign ((size_t) bins, 0.0f);
+    sourceBin.assign ((size_t) bins, -1.0f);
+    binFactor.assign ((size_t) bins, Complex());
+    peaks.resize ((size_t) bins / 2 + 1);
+    cepstrum = makeFloats (fftSize);
+    cepstrumSpectrum = makeComplex (bins);
+    sectionLength = std::max (16, block / 64);
+
+    {
+        const std::lock_guard<std::mutex> sl (plannerLock());
+        auto next = std::make_unique<Plans>();
+        auto& first = channelData.front();
+        auto* spectrum = reinterpret_cast<fftwf_complex*> (first.spectra[0].get() + guard);
+        next->forward = fftwf_plan_dft_r2c_1d (fftSize, first.frame.get(), spectrum, FFTW_MEASURE);
+        next->inverse = fftwf_plan_dft_c2r_1d (fftSize, reinterpret_cast<fftwf_complex*> (first.synthesis.get()), first.frame.get(), FFTW_MEASURE);
+        plans.reset();
+        plans = std::move (next);
+    }
+
+    if (formantBase <= 0.0f)
+        formantBase = 1.0f / 220.0f;
+
+    reset();
+}
+
+void SpectralStretch::reset() noexcept
+{
+    for (auto& ch : channelData)
+    {
+        std::fill (ch.input.begin(), ch.input.end(), 0.0f);
+        std::fill (ch.output.begin(), ch.output.end(), 0.0f);
+        ch.lastInput = 0.0f;
+    }
+
+    std::fill (windowSum.begin(), windowSum.end(), 0.0f);
+    std::fill (outputPhase.begin(), outputPhase.end(), 0.0f);
+    inputEnd = outputPosition = nextFrame = lastCentre = 0;
+    havePrevious = false;
+    lastRate = 1.0;
+
+    sectionEnergy = sectionPeak = 0.0;
+    sectionPeakAt = 0;
+    sectionFill = 0;
+    std::fill (std::begin (history), std::end (history), 0.0);
+    historyIndex = 0;
+    onsetCount = onsetNext = 0;
+    lastOnset = std::numeric_limits<int64_t>::min() / 2;
+}
+
+void SpectralStretch::setTransposeFactor (float factor) noexcept
+{
+    if (std::isfinite (factor) && factor > 0.0f)
+        transpose = factor;
+}
+
+void SpectralStretch::setFormantFactor (float factor, bool compensate) noexcept
+{
+    if (std::isfinite (factor) && factor > 0.0f)
+        formant = factor;
+
+    compensatePitch = compensate;
+}
+
+void SpectralStretch::setFormantBase (float frequencyRelativeToRate) noexcept
+{
+    if (std::isfinite (frequencyRelativeToRate) && frequencyRelativeToRate > 0.0f && frequencyRelativeToRate < 0.5f)
+        formantBase = frequencyRelativeToRate;
+}
+
+void SpectralStretch::seek (const float* const* inputs, int count, double playbackRate) noexcept
+{
+    if (plans == nullptr)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    reset();
+    pushInput (inputs, std::max (count, 0));
+
+    if (std::isfinite (playbackRate) && playbackRate > 0.0)
+        lastRate = 1.0 / playbackRate;
+
+    // The window centred on the first sample given; its centre is heard outputLatency() later.
+    renderFrame (inputEnd, lastRate, true);
+    nextFrame = interval;
+}
+
+void SpectralStretch::process (const float* const* inputs, int inputCount, float* const* outputs, int outputCount) noexcept
+{
+    if (plans == nullptr)
+    {
+        for (int c = 0; c < numChannels; ++c)
+            if (outputs != nullptr && outputs[c] != nullptr && outputCount > 0)
+                std::fill (outputs[c], outputs[c] + outputCount, 0.0f);
+
+        return;
+    }
+
+    const juce::ScopedNoDenormals noDenormals;
+    const auto start = inputEnd;
+    inputCount = std::max (inputCount, 0);
+    pushInput (inputs, inputCount);
+
+    for (int done = 0; done < outputCount;)
+    {
+        if (outputPosition == nextFrame)
+        {
+            // The input that belongs to this moment of the output, as the ratio of the call says.
+            const auto end = start + (int64_t) std::llround ((double) done * inputCount / outputCount);
+            renderFrame (end, lastRate, false);
+            nextFrame += interval;
+        }
+
+        const auto n = (int) std::min ((int64_t) (outputCount - done), nextFrame - outputPosition);
+        emit (outputs, done, n);
+        done += n;
+    }
+}
+
+void SpectralStretch::pushInput (const float* const* inputs, int count) noexcept
+{
+    const auto first = std::max (0, count - (int) inputMask - 1);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& ring = channelData[(size_t) c].input;
+
+        for (int i = first; i < count; ++i)
+            ring[(size_t) ((uint64_t) (inputEnd + i) & inputMask)] = inputs[c][i];
+    }
+
+    detectOnsets (inputEnd + first, count - first);
+    inputEnd += count;
+}
+
+void SpectralStretch::detectOnsets (int64_t start, int count) noexcept
+{
+    const auto floor = 1.0e-10 * sectionLength;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto at = start + i;
+        auto e = 0.0;
+
+        for (auto& ch : channelData)
+        {
+            const auto x = ch.input[(size_t) ((uint64_t) at & inputMask)];
+            const auto d = (double) (x - ch.lastInput);
+            ch.lastInput = x;
+            e += d * d;
+        }
+
+        sectionEnergy += e;
+
+        if (e > sectionPeak)
+        {
+            sectionPeak = e;
+            sectionPeakAt = at;
+        }
+
+        if (++sectionFill < sectionLength)
+            continue;
+
+        auto mean = 0.0;
+
+        for (const auto h : history)
+            mean += h;
+
+        mean /= onsetHistory;
+
+        if (sectionEnergy > onsetRise * mean + floor && sectionPeakAt - lastOnset >= (int64_t) onsetGapSections * sectionLength)
+        {
+            onsets[onsetNext] = sectionPeakAt;
+            onsetNext = (onsetNext + 1) % maxOnsets;
+            onsetCount = std::min (onsetCount + 1, maxOnsets);
+            lastOnset = sectionPeakAt;
+        }
+
+        history[historyIndex] = sectionEnergy;
+        historyIndex = (historyIndex + 1) % onsetHistory;
+        sectionEnergy = sectionPeak = 0.0;
+        sectionFill = 0;
+    }
+}
+
+bool SpectralStretch::findOnsetNear (int64_t centre, int64_t& onset) const noexcept
+{
+    auto best = (int64_t) (onsetReach * block);
+    auto found = false;
+
+    for (int i = 0; i < onsetCount; ++i)
+    {
+        const auto distance = std::abs (onsets[i] - centre);
+
+        if (distance < best)
+        {
+            best = distance;
+            onset = onsets[i];
+            found = true;
+        }
+    }
+
+    return found;
+}
+
+void SpectralStretch::emit (float* const* outputs, int offset, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const auto slot = (size_t) ((uint64_t) (outputPosition + i) & outputMask);
+        const auto gain = 1.0f / std::max (windowSum[slot], 0.2f);
+        windowSum[slot] = 0.0f;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto& ring = channelData[(size_t) c].output;
+            outputs[c][offset + i] = ring[slot] * gain;
+            ring[slot] = 0.0f;
+        }
+    }
+
+    outputPosition += count;
+}
+
+void SpectralStretch::renderFrame (int64_t analysisEnd, double rate, bool forceReset) noexcept
+{
+    const auto centre = analysisEnd - inputLatency();
+    const auto hop = centre - lastCentre;
+    const auto measured = havePrevious && ! forceReset && hop > 0;
+
+    if (measured)
+        rate = (double) interval / (double) hop;
+
+    lastRate = rate;
+    analyse (centre);
+
+    int64_t onset = 0;
+    const auto nearOnset = findOnsetNear (centre, onset);
+    const auto transient = forceReset || ! havePrevious || nearOnset;
+    const auto onsetOffset = nearOnset ? (double) (onset - centre) : 0.0;
+
+    // Moving the onset by (rate - 1) x its offset puts it where the stretch maps it, in every
+    // frame that holds it, so it adds up to one sharp onset.
+    const auto timeShift = (rate - 1.0) * onsetOffset;
+
+    const auto numPeaks = findPeaks();
+    placeRegions (numPeaks, measured ? hop : 0, transient, onsetOffset, timeShift);
+    synthesise (numPeaks);
+
+    if (transient && onsetOffset != 0.0)
+        for (int c = 0; c < numChannels; ++c)
+            rotateSpectrum (current (c), onsetOffset); // back to the measured phases for the next frame
+    addFrame (outputPosition + outputLatency());
+
+    currentSpectrum = 1 - currentSpectrum;
+    lastCentre = centre;
+    havePrevious = true;
+}
+
+void SpectralStretch::analyse (int64_t centre) noexcept
+{
+    const auto half = block / 2;
+    const auto right = block - half;
+
+    std::fill (power.begin(), power.end(), 0.0f);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& ch = channelData[(size_t) c];
+        const auto& ring = ch.input;
+        auto* frame = ch.frame.get();
+
+        // Zero-phase: the window's centre at index 0, so a steady partial's bins share one phase.
+        for (int j = 0; j < right; ++j)
+            frame[j] = ring[(size_t) ((uint64_t) (centre + j) & inputMask)] * window[(size_t) (half + j)];
+
+        std::fill (frame + right, frame + fftSize - half, 0.0f);
+
+        for (int j = 1; j <= half; ++j)
+            frame[fftSize - j] = ring[(size_t) ((uint64_t) (centre - j) & inputMask)] * window[(size_t) (half - j)];
+
+        auto* spectrum = current (c);
+        fftwf_execute_dft_r2c (plans->forward, frame, reinterpret_cast<fftwf_complex*> (spectrum));
+
+        // Mirrored guard bins let the interpolation read past both ends.
+        const auto nyquist = bins - 1;
+        spectrum[-1] = std::conj (spectrum[1]);
+        spectrum[-2] = std::conj (spectrum[2]);
+        spectrum[nyquist + 1] = std::conj (spectrum[nyquist - 1]);
+        spectrum[nyquist + 2] = std::conj (spectrum[nyquist - 2]);
+
+        for (int k = 0; k < bins; ++k)
+            power[(size_t) k] += std::norm (spectrum[k]);
+    }
+}
+
+int SpectralStretch::findPeaks() noexcept
+{
+    const auto maxPower = *std::max_element (power.begin(), power.end());
+    const auto silence = (float) (1.0e-14 * block * block);
+
+    if (maxPower <= silence)
+        return 0;
+
+    const auto threshold = std::max (maxPower * 1.0e-9f, silence);
+    auto count = 0;
+
+    for (int k = 2; k < bins - 2; ++k)
+    {
+        const auto p = power[(size_t) k];
+
+        if (p > threshold && p > power[(size_t) k - 1] && p >= power[(size_t) k + 1] && p > power[(size_t) k - 2] && p >= power[(size_t) k + 2])
+        {
+            auto& peak = peaks[(size_t) count++];
+            peak.bin = k;
+
+            // Parabola through the log powers: the lobe's centre to a small part of a bin.
+            const auto a = std::log (power[(size_t) k - 1] + 1.0e-30f), b = std::log (p), c = std::log (power[(size_t) k + 1] + 1.0e-30f);
+            const auto d = a - 2.0f * b + c;
+            peak.frequency = k + (d < 0.0f ? std::clamp (0.5 * (a - c) / d, -0.5, 0.5) : 0.0);
+        }
+    }
+
+    return count;
+}
+
+void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, double onsetOffset, double timeShift) noexcept
+{
+    const auto t = (double) transpose;
+    const auto binToRadians = twoPi / fftSize;
+    const auto delay = onsetOffset + timeShift;
+
+    for (int i = 0; i < numPeaks; ++i)
+    {
+        auto& peak = peaks[(size_t) i];
+
+        // The loudest channel's phase change since the last frame refines the frequency; the
+        // parabola picks which turn of the phase it was.
+        auto refChannel = 0;
+
+        for (int c = 1; c < numChannels; ++c)
+            if (std::norm (current (c)[peak.bin]) > std::norm (current (refChannel)[peak.bin]))
+                refChannel = c;
+
+        const auto ref = current (refChannel)[peak.bin];
+
+        if (hop > 0)
+        {
+            const auto advance = std::arg (ref * std::conj (previous (refChannel)[peak.bin]));
+            const auto expected = peak.frequency * binToRadians * (double) hop;
+            const auto refined = peak.frequency + wrapPhase (advance - expected) / (binToRadians * (double) hop);
+
+            if (std::abs (refined - peak.frequency) < 1.0)
+                peak.frequency = refined;
+        }
+
+        peak.shift = (t - 1.0) * peak.frequency;
+        const auto inputPhase = (double) std::arg (ref);
+        const auto target = peak.frequency * t;
+
+        if (transient)
+        {
+            peak.phase = (float) wrapPhase (inputPhase + binToRadians * (peak.frequency * onsetOffset - target * delay));
+            peak.rotation = Complex (1.0f, 0.0f);
+        }
+        else
+        {
+            const auto from = std::clamp ((int) std::lround (target), 0, bins - 1);
+            const auto phase = wrapPhase ((double) outputPhase[(size_t) from] + target * binToRadians * interval);
+            peak.phase = (float) phase;
+            peak.rotation = std::polar (1.0f, (float) (phase - inputPhase));
+        }
+    }
+
+    // Each region runs to the quietest bin between two peaks, moved with its own peak.
+    for (int i = 0; i < numPeaks; ++i)
+    {
+        auto& peak = peaks[(size_t) i];
+
+        if (i + 1 == numPeaks)
+        {
+            peak.end = (double) bins + 4.0 * bins * t;
+            continue;
+        }
+
+        const auto& next = peaks[(size_t) i + 1];
+        auto quietest = peak.bin + 1;
+
+        for (int k = peak.bin + 2; k < next.bin; ++k)
+            if (power[(size_t) k] < power[(size_t) quietest])
+                quietest = k;
+
+        peak.end = quietest + 0.5 * (peak.shift + next.shift);
+
+        if (i > 0)
+            peak.end = std::max (peak.end, peaks[(size_t) i - 1].end);
+    }
+
+    const auto envelopeScale = compensatePitch ? (double) formant : (double) formant * t;
+    const auto moveEnvelope = numPeaks > 0 && std::abs (envelopeScale - t) > 1.0e-6;
+
+    if (moveEnvelope)
+        measureEnvelope();
+
+    const auto maxSource = (float) (bins - 1);
+    auto region = 0;
+
+    for (int k = 0; k < bins; ++k)
+    {
+        if (numPeaks == 0)
+        {
+            sourceBin[(size_t) k] = -1.0f;
+            continue;
+        }
+
+        while (region + 1 < numPeaks && k >= peaks[(size_t) region].end)
+            ++region;
+
+        const auto& peak = peaks[(size_t) region];
+        const auto u = (float) (k - peak.shift);
+        outputPhase[(size_t) k] = peak.phase;
+
+        if (u < 0.0f || u > maxSource)
+        {
+            sourceBin[(size_t) k] = -1.0f;
+            continue;
+        }
+
+        sourceBin[(size_t) k] = u;
+
+        // A transient frame carries the onset's delay as a slope of phase across the bins.
+        auto factor = transient ? std::polar (1.0f, (float) wrapPhase (-binToRadians * delay * k)) : peak.rotation;
+
+        if (moveEnvelope)
+            factor *= std::exp (std::clamp (envelopeAt (k / envelopeScale) - envelopeAt (u), -maxLogGain, maxLogGain));
+
+        binFactor[(size_t) k] = factor;
+    }
+
+    if (transient && onsetOffset != 0.0)
+        for (int c = 0; c < numChannels; ++c)
+            rotateSpectrum (current (c), -onsetOffset);
+}
+
+void SpectralStretch::rotateSpectrum (Complex* spectrum, double delay) const noexcept
+{
+    // Multiplies by e^(-i w delay): removes (or adds) the linear phase of an offset onset.
+    for (int k = -guard; k < bins + guard; ++k)
+        spectrum[k] *= std::polar (1.0f, (float) wrapPhase (-twoPi * k * delay / fftSize));
+}
+
+void SpectralStretch::measureEnvelope() noexcept
+{
+    // Cepstral smoothing of the log spectrum: the liftering keeps quefrencies below the
+    // period of the formant base, so harmonics above it do not show in the envelope.
+    const auto maxPower = *std::max_element (power.begin(), power.end());
+    const auto floor = maxPower * 1.0e-12f + 1.0e-30f;
+    auto* c = cepstrum.get();
+    const auto nyquist = bins - 1;
+
+    for (int k = 0; k <= nyquist; ++k)
+        c[k] = 0.5f * std::log (power[(size_t) k] + floor);
+
+    for (int k = 1; k < nyquist; ++k)
+        c[fftSize - k] = c[k];
+
+    fftwf_execute_dft_r2c (plans->forward, c, reinterpret_cast<fftwf_complex*> (cepstrumSpectrum.get()));
+
+    const auto cutoff = std::max (4.0, 0.8 / formantBase);
+    const auto flat = 0.6 * cutoff;
+    auto* q = cepstrumSpectrum.get();
+
+    for (int n = 0; n < bins; ++n)
+    {
+        auto lift = 1.0;
+
+        if (n >= cutoff)
+            lift = 0.0;
+        else if (n > flat)
+            lift = 0.5 + 0.5 * std::cos (M_PI * (n - flat) / (cutoff - flat));
+
+        q[n] = Complex ((float) (q[n].real() * lift / fftSize), 0.0f);
+    }
+
+    fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (q), c);
+    std::copy (c, c + bins, logEnvelope.begin());
+}
+
+float SpectralStretch::envelopeAt (double bin) const noexcept
+{
+    const auto x = std::clamp (bin, 0.0, (double) (bins - 1));
+    const auto i = std::min ((int) x, bins - 2);
+    const auto f = (float) (x - i);
+    return logEnvelope[(size_t) i] + f * (logEnvelope[(size_t) i + 1] - logEnvelope[(size_t) i]);
+}
+
+void SpectralStretch::synthesise (int numPeaks) noexcept
+{
+    const auto scale = 1.0f / (float) fftSize;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& ch = channelData[(size_t) c];
+        const auto* x = current (c);
+        auto* y = ch.synthesis.get();
+
+        for (int k = 0; k < bins; ++k)
+        {
+            const auto u = sourceBin[(size_t) k];
+
+            if (numPeaks == 0 || u < 0.0f)
+            {
+                y[k] = Complex();
+                continue;
+            }
+
+            const auto i = (int) u;
+            const auto f = u - (float) i;
+            Complex v;
+
+            if (f == 0.0f)
+            {
+                v = x[i];
+            }
+            else
+            {
+                float w[4];
+                cubicWeights (f, w);
+                v = w[0] * x[i - 1] + w[1] * x[i] + w[2] * x[i + 1] + w[3] * x[i + 2];
+            }
+
+            y[k] = v * binFactor[(size_t) k] * scale;
+        }
+
+        y[0] = Complex (y[0].real(), 0.0f);
+        y[bins - 1] = Complex (y[bins - 1].real(), 0.0f);
+        fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (y), ch.frame.get());
+    }
+}
+
+void SpectralStretch::addFrame (int64_t centre) noexcept
+{
+    const auto half = block / 2;
+
+    for (int j = -half; j < block - half; ++j)
+    {
+        const auto slot = (size_t) ((uint64_t) (centre + j) & outputMask);
+        const auto w = window[(size_t) (half + j)];
+        const auto index = (size_t) (j < 0 ? fftSize + j : j);
+
+        for (auto& ch : channelData)
+            ch.output[slot] += ch.frame[index] * w;
+
+        windowSum[slot] += windowSquared[(size_t) (half + j)];
+    }
+}
+} // namespace ovk

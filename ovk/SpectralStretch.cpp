@@ -74,6 +74,10 @@ constexpr int onsetGapSections = 16;
 // Frames whose window reaches this close to an onset treat it as theirs (fraction of a block).
 constexpr double onsetReach = 0.45;
 
+// Slopes of the envelope's cubic through the harmonics, as a part of the neighbours' slope:
+// 0 draws straight lines, which cut across a resonance between two harmonics, and 1 overshoots.
+constexpr float envelopeTension = 0.3f;
+
 // The envelope gain is kept within +-60 dB, so that empty bands are not lifted into noise.
 constexpr float maxLogGain = 6.9f;
 } // namespace
@@ -147,6 +151,10 @@ void SpectralStretch::configure (int channels, int blockLength, int intervalLeng
     binFactor.assign ((size_t) bins, Complex());
     peaks.resize ((size_t) bins / 2 + 1);
     cepstrum = makeFloats (fftSize);
+    envelopeTarget.assign ((size_t) bins, 0.0f);
+    anchors.assign ((size_t) bins, 0);
+    maxForward.assign ((size_t) (bins + fftSize), 0.0f);
+    maxBackward.assign ((size_t) (bins + fftSize), 0.0f);
     cepstrumSpectrum = makeComplex (bins);
     sectionLength = std::max (16, block / 64);
 
@@ -393,8 +401,8 @@ void SpectralStretch::renderFrame (int64_t analysisEnd, double rate, bool forceR
     if (transient && onsetOffset != 0.0)
         for (int c = 0; c < numChannels; ++c)
             rotateSpectrum (current (c), onsetOffset); // back to the measured phases for the next frame
-    addFrame (outputPosition + outputLatency());
 
+    addFrame (outputPosition + outputLatency(), (int) std::lround (timeShift));
     currentSpectrum = 1 - currentSpectrum;
     lastCentre = centre;
     havePrevious = true;
@@ -448,11 +456,23 @@ int SpectralStretch::findPeaks() noexcept
     const auto threshold = std::max (maxPower * 1.0e-9f, silence);
     auto count = 0;
 
-    for (int k = 2; k < bins - 2; ++k)
+    // A peak tops the main-lobe width on both sides (4 bins at twice the block), so a
+    // partial's side lobes stay in its region instead of moving as partials of their own.
+    constexpr int reach = 4;
+
+    for (int k = reach; k < bins - reach; ++k)
     {
         const auto p = power[(size_t) k];
 
-        if (p > threshold && p > power[(size_t) k - 1] && p >= power[(size_t) k + 1] && p > power[(size_t) k - 2] && p >= power[(size_t) k + 2])
+        if (p <= threshold)
+            continue;
+
+        auto top = true;
+
+        for (int j = 1; j <= reach && top; ++j)
+            top = p > power[(size_t) (k - j)] && p >= power[(size_t) (k + j)];
+
+        if (top)
         {
             auto& peak = peaks[(size_t) count++];
             peak.bin = k;
@@ -515,25 +535,24 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
         }
     }
 
-    // Each region runs to the quietest bin between two peaks, moved with its own peak.
+    // Each region runs half way to the next peak, moved with its own peak; at the quietest bin
+    // instead, a lobe could be cut short on the side where the neighbour's moved region lands.
     for (int i = 0; i < numPeaks; ++i)
     {
         auto& peak = peaks[(size_t) i];
+        peak.low = i == 0 ? 0 : peaks[(size_t) i - 1].high;
 
         if (i + 1 == numPeaks)
         {
             peak.end = (double) bins + 4.0 * bins * t;
+            peak.high = bins - 1;
             continue;
         }
 
         const auto& next = peaks[(size_t) i + 1];
-        auto quietest = peak.bin + 1;
-
-        for (int k = peak.bin + 2; k < next.bin; ++k)
-            if (power[(size_t) k] < power[(size_t) quietest])
-                quietest = k;
-
-        peak.end = quietest + 0.5 * (peak.shift + next.shift);
+        const auto middle = 0.5 * (peak.frequency + next.frequency);
+        peak.high = (int) std::ceil (middle);
+        peak.end = middle + 0.5 * (peak.shift + next.shift);
 
         if (i > 0)
             peak.end = std::max (peak.end, peaks[(size_t) i - 1].end);
@@ -563,7 +582,9 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
         const auto u = (float) (k - peak.shift);
         outputPhase[(size_t) k] = peak.phase;
 
-        if (u < 0.0f || u > maxSource)
+        // Raised, the regions move apart; the gap between them stays empty rather than
+        // repeating a neighbour's partial.
+        if (u < 0.0f || u > maxSource || u < (float) peak.low - 1.0f || u > (float) peak.high + 1.0f)
         {
             sourceBin[(size_t) k] = -1.0f;
             continue;
@@ -594,15 +615,53 @@ void SpectralStretch::rotateSpectrum (Complex* spectrum, double delay) const noe
 
 void SpectralStretch::measureEnvelope() noexcept
 {
-    // Cepstral smoothing of the log spectrum: the liftering keeps quefrencies below the
-    // period of the formant base, so harmonics above it do not show in the envelope.
     const auto maxPower = *std::max_element (power.begin(), power.end());
     const auto floor = maxPower * 1.0e-12f + 1.0e-30f;
+
+    for (int k = 0; k < bins; ++k)
+        envelopeTarget[(size_t) k] = 0.5f * std::log (power[(size_t) k] + floor);
+
+    // The envelope rests on the bins that top their neighbours within half a base period (one
+    // per harmonic), so the dips between harmonics do not pull it down.
+    const auto reach = std::max (1, (int) std::ceil (0.5 * formantBase * fftSize));
+    std::copy (envelopeTarget.begin(), envelopeTarget.end(), logEnvelope.begin());
+    maxFilter (logEnvelope.data(), bins, reach);
+
+    auto count = 0;
+
+    for (int k = 0; k < bins; ++k)
+        if (envelopeTarget[(size_t) k] >= logEnvelope[(size_t) k] || k == 0 || k + 1 == bins)
+            anchors[(size_t) count++] = k;
+
+    const auto y = [&] (int i)
+    { return envelopeTarget[(size_t) anchors[(size_t) std::clamp (i, 0, count - 1)]]; };
+    const auto x = [&] (int i)
+    { return (float) anchors[(size_t) std::clamp (i, 0, count - 1)]; };
+    const auto slope = [&] (int i)
+    { return i <= 0 || i >= count - 1 ? 0.0f : (y (i + 1) - y (i - 1)) / (x (i + 1) - x (i - 1)); };
+
+    for (int i = 0; i + 1 < count; ++i)
+    {
+        const auto x0 = x (i), x1 = x (i + 1), width = x1 - x0;
+        const auto y0 = y (i), y1 = y (i + 1), m0 = envelopeTension * slope (i) * width, m1 = envelopeTension * slope (i + 1) * width;
+
+        for (auto k = anchors[(size_t) i] + 1; k < anchors[(size_t) i + 1]; ++k)
+        {
+            const auto f = ((float) k - x0) / width, f2 = f * f, f3 = f2 * f;
+            envelopeTarget[(size_t) k] = (2 * f3 - 3 * f2 + 1) * y0 + (f3 - 2 * f2 + f) * m0 + (-2 * f3 + 3 * f2) * y1 + (f3 - f2) * m1;
+        }
+    }
+
+    std::copy (envelopeTarget.begin(), envelopeTarget.end(), logEnvelope.begin());
+    smoothEnvelope();
+}
+
+void SpectralStretch::smoothEnvelope() noexcept
+{
+    // Cepstral smoothing: only quefrencies below the period of the formant base are kept.
     auto* c = cepstrum.get();
     const auto nyquist = bins - 1;
-
-    for (int k = 0; k <= nyquist; ++k)
-        c[k] = 0.5f * std::log (power[(size_t) k] + floor);
+    std::copy (logEnvelope.begin(), logEnvelope.end(), c);
 
     for (int k = 1; k < nyquist; ++k)
         c[fftSize - k] = c[k];
@@ -627,6 +686,29 @@ void SpectralStretch::measureEnvelope() noexcept
 
     fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (q), c);
     std::copy (c, c + bins, logEnvelope.begin());
+}
+
+void SpectralStretch::maxFilter (float* data, int count, int reach) noexcept
+{
+    // Running maximum over [k - reach, k + reach] in linear time: maxima from the start and
+    // from the end of blocks of the window's length, one of each covers any window.
+    const auto length = 2 * reach + 1;
+    auto* forward = maxForward.data();
+    auto* backward = maxBackward.data();
+    const auto padded = count + 2 * reach;
+    const auto lowest = -std::numeric_limits<float>::infinity();
+
+    const auto at = [&] (int i)
+    { return i < reach || i >= count + reach ? lowest : data[i - reach]; };
+
+    for (int i = 0; i < padded; ++i)
+        forward[i] = i % length == 0 ? at (i) : std::max (forward[i - 1], at (i));
+
+    for (int i = padded - 1; i >= 0; --i)
+        backward[i] = (i + 1) % length == 0 || i == padded - 1 ? at (i) : std::max (backward[i + 1], at (i));
+
+    for (int k = 0; k < count; ++k)
+        data[k] = std::max (backward[k], forward[k + 2 * reach]);
 }
 
 float SpectralStretch::envelopeAt (double bin) const noexcept
@@ -681,8 +763,10 @@ void SpectralStretch::synthesise (int numPeaks) noexcept
     }
 }
 
-void SpectralStretch::addFrame (int64_t centre) noexcept
+void SpectralStretch::addFrame (int64_t centre, int contentShift) noexcept
 {
+    // The frame holds the input windowed around its centre, moved by contentShift; the sum of
+    // both windows at every sample normalises the overlap.
     const auto half = block / 2;
 
     for (int j = -half; j < block - half; ++j)
@@ -694,7 +778,15 @@ void SpectralStretch::addFrame (int64_t centre) noexcept
         for (auto& ch : channelData)
             ch.output[slot] += ch.frame[index] * w;
 
-        windowSum[slot] += windowSquared[(size_t) (half + j)];
+        if (contentShift == 0)
+        {
+            windowSum[slot] += windowSquared[(size_t) (half + j)];
+        }
+        else
+        {
+            const auto a = half + j - contentShift;
+            windowSum[slot] += a >= 0 && a < block ? w * window[(size_t) a] : 0.0f;
+        }
     }
 }
 } // namespace ovk

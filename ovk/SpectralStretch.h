@@ -91,6 +91,7 @@ private:
         float phase;      // output phase at the frame centre
         Complex rotation; // applied to every bin of its region
         double end;       // first output bin past its region
+        int low, high;    // input bins its region spans
     };
 
     struct Plans;
@@ -107,10 +108,12 @@ private:
     void measureEnvelope() noexcept;
     void placeRegions (int numPeaks, int64_t hop, bool transient, double onsetOffset, double timeShift) noexcept;
     void synthesise (int numPeaks) noexcept;
-    void addFrame (int64_t centre) noexcept;
+    void addFrame (int64_t centre, int contentShift) noexcept;
     bool findOnsetNear (int64_t centre, int64_t& onset) const noexcept;
     void rotateSpectrum (Complex* spectrum, double delay) const noexcept;
     float envelopeAt (double bin) const noexcept;
+    void maxFilter (float* data, int count, int reach) noexcept;
+    void smoothEnvelope() noexcept;
 
     int numChannels = 0, block = 0, interval = 0, fftSize = 0, bins = 0;
     static constexpr int guard = 2;
@@ -121,6 +124,8 @@ private:
     std::vector<Peak> peaks;
     std::vector<float> sourceBin;   // per output bin: input position it reads, or -1
     std::vector<Complex> binFactor; // per output bin: rotation and envelope gain
+    std::vector<float> envelopeTarget, maxForward, maxBackward;
+    std::vector<int> anchors;
     FloatBuffer cepstrum;
     ComplexBuffer cepstrumSpectrum;
     int currentSpectrum = 0;

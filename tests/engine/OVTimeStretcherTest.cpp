@@ -1,4 +1,5 @@
 #include "OVTimeStretcher.h"
+#include "support/AllocationCounter.h"
 #include "support/AudioFixtures.h"
 
 #include <gtest/gtest.h>
@@ -339,4 +340,38 @@ TEST_F (TimeStretcher, InvalidCallsRenderSilenceAndChangeNothing)
     const auto out = render (256, 1.0);
     EXPECT_TRUE (source.reads.empty());
     EXPECT_EQ (juce::FloatVectorOperations::findMinAndMax (out.data(), 256), juce::Range<float> (0.0f, 0.0f));
+}
+
+TEST_F (TimeStretcher, RendersWithoutAllocating)
+{
+    juce::AudioBuffer<float> out (2, 512);
+    juce::Random random (5);
+    source.signal = [] (int64_t i)
+    { return test::sineAt (220.0, sampleRate, i) + test::impulseAt (5000, 0, i); };
+
+    // The callables are made before counting; a std::function may allocate when it is built.
+    const auto provider = [&] (int)
+    {
+        OVTimeStretcher::Params p;
+        p.transpose = std::pow (2.0f, (float) (random.nextInt (49) - 24) / 12.0f);
+        p.formant = random.nextBool() ? 1.0f : 1.0f / p.transpose;
+        p.maximumBlock = 1 + random.nextInt (128);
+        return p;
+    };
+    const auto reader = [this] (float* const* in, int k)
+    { source.read (in, 2, k); };
+    source.reads.reserve (200000);
+
+    test::AllocationCounter counter;
+
+    for (int block = 0; block < 400; ++block)
+    {
+        if (block % 100 == 0)
+            stretcher.requestReset();
+
+        const auto rate = block < 200 ? 1.2 : 0.7;
+        stretcher.process (out.getArrayOfWritePointers(), block % 150 < 140 ? 2 : 1, 1 + random.nextInt (512), rate, reader, provider);
+    }
+
+    EXPECT_EQ (counter.count(), 0);
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace
@@ -360,6 +361,12 @@ TEST (SpectralStretch, RendersWithoutAllocating)
 
     for (size_t i = 0; i < left.size(); ++i)
         left[i] = right[i] = harmonicTone (200.0, 4, (int64_t) i) + (i % 1000 == 0 ? 1.0f : 0.0f);
+
+    {
+        test::AllocationCounter check; // the counter sees what the engine would do
+        auto probe = std::make_unique<std::vector<float>> (16);
+        ASSERT_EQ (check.count(), 2);
+    }
 
     test::AllocationCounter counter;
     s.engine.seek (in, 2205, 0.8);

@@ -78,6 +78,11 @@ constexpr double onsetReach = 0.45;
 // 0 draws straight lines, which cut across a resonance between two harmonics, and 1 overshoots.
 constexpr float envelopeTension = 0.3f;
 
+// Under an onset, a partial this many times the power of its region's quietest bin, and grown
+// by no more than the second factor since the last frame, counts as a steady tone.
+constexpr float partialProminence = 100.0f;
+constexpr float partialGrowth = 2.0f;
+
 // The envelope gain is kept within +-60 dB, so that empty bands are not lifted into noise.
 constexpr float maxLogGain = 6.9f;
 } // namespace
@@ -129,6 +134,7 @@ void SpectralStretch::configure (int channels, int blockLength, int intervalLeng
         for (auto& s : ch.spectra)
             s = makeComplex (bins + 2 * guard);
 
+        ch.aligned = makeComplex (bins + 2 * guard);
         ch.synthesis = makeComplex (bins);
         ch.frame = makeFloats (fftSize);
     }
@@ -149,6 +155,7 @@ void SpectralStretch::configure (int channels, int blockLength, int intervalLeng
     logEnvelope.assign ((size_t) bins, 0.0f);
     sourceBin.assign ((size_t) bins, -1.0f);
     binFactor.assign ((size_t) bins, Complex());
+    readAligned.assign ((size_t) bins, 0);
     peaks.resize ((size_t) bins / 2 + 1);
     cepstrum = makeFloats (fftSize);
     envelopeTarget.assign ((size_t) bins, 0.0f);
@@ -398,11 +405,7 @@ void SpectralStretch::renderFrame (int64_t analysisEnd, double rate, bool forceR
     placeRegions (numPeaks, measured ? hop : 0, transient, onsetOffset, timeShift);
     synthesise (numPeaks);
 
-    if (transient && onsetOffset != 0.0)
-        for (int c = 0; c < numChannels; ++c)
-            rotateSpectrum (current (c), onsetOffset); // back to the measured phases for the next frame
-
-    addFrame (outputPosition + outputLatency(), (int) std::lround (timeShift));
+    addFrame (outputPosition + outputLatency(), transient ? (int) std::lround (timeShift) : 0);
     currentSpectrum = 1 - currentSpectrum;
     lastCentre = centre;
     havePrevious = true;
@@ -518,21 +521,7 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
         }
 
         peak.shift = (t - 1.0) * peak.frequency;
-        const auto inputPhase = (double) std::arg (ref);
-        const auto target = peak.frequency * t;
-
-        if (transient)
-        {
-            peak.phase = (float) wrapPhase (inputPhase + binToRadians * (peak.frequency * onsetOffset - target * delay));
-            peak.rotation = Complex (1.0f, 0.0f);
-        }
-        else
-        {
-            const auto from = std::clamp ((int) std::lround (target), 0, bins - 1);
-            const auto phase = wrapPhase ((double) outputPhase[(size_t) from] + target * binToRadians * interval);
-            peak.phase = (float) phase;
-            peak.rotation = std::polar (1.0f, (float) (phase - inputPhase));
-        }
+        peak.inputPhase = (float) std::arg (ref);
     }
 
     // Each region runs half way to the next peak, moved with its own peak; at the quietest bin
@@ -557,6 +546,43 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
         if (i > 0)
             peak.end = std::max (peak.end, peaks[(size_t) i - 1].end);
     }
+
+    // In a transient frame the regions move with the onset: their bins take the phase slope of
+    // its delay, read from the spectrum with the onset's own slope taken out so that it
+    // interpolates smoothly, and their partials take the phase they have where the onset is
+    // moved to. A partial that stands well clear of its region and has not grown since the
+    // last frame is a steady tone under the onset and keeps its phase running instead.
+    auto alignedPower = 0.0, totalPower = 0.0;
+
+    for (int i = 0; i < numPeaks; ++i)
+    {
+        auto& peak = peaks[(size_t) i];
+        const auto p = power[(size_t) peak.bin];
+        peak.aligned = transient;
+
+        if (transient && hop > 0)
+        {
+            auto quietest = p, before = 0.0f;
+
+            for (auto k = peak.low; k <= std::min (peak.high, bins - 1); ++k)
+                quietest = std::min (quietest, power[(size_t) k]);
+
+            for (int c = 0; c < numChannels; ++c)
+                before += std::norm (previous (c)[peak.bin]);
+
+            peak.aligned = p < partialProminence * quietest || p > partialGrowth * before;
+        }
+
+        const auto target = peak.frequency * t;
+        const auto phase = peak.aligned ? wrapPhase (peak.inputPhase + binToRadians * (peak.frequency * onsetOffset - target * delay))
+                                        : wrapPhase ((double) outputPhase[(size_t) std::clamp ((int) std::lround (target), 0, bins - 1)] + target * binToRadians * interval);
+        peak.phase = (float) phase;
+        peak.rotation = std::polar (1.0f, (float) (phase - peak.inputPhase));
+        totalPower += p;
+        alignedPower += peak.aligned ? p : 0.0;
+    }
+
+    alignedShare = totalPower > 0.0 ? (float) (alignedPower / totalPower) : 0.0f;
 
     const auto envelopeScale = compensatePitch ? (double) formant : (double) formant * t;
     const auto moveEnvelope = numPeaks > 0 && std::abs (envelopeScale - t) > 1.0e-6;
@@ -591,9 +617,8 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
         }
 
         sourceBin[(size_t) k] = u;
-
-        // A transient frame carries the onset's delay as a slope of phase across the bins.
-        auto factor = transient ? std::polar (1.0f, (float) wrapPhase (-binToRadians * delay * k)) : peak.rotation;
+        readAligned[(size_t) k] = peak.aligned && onsetOffset != 0.0;
+        auto factor = peak.aligned ? std::polar (1.0f, (float) wrapPhase (-binToRadians * delay * k)) : peak.rotation;
 
         if (moveEnvelope)
             factor *= std::exp (std::clamp (envelopeAt (k / envelopeScale) - envelopeAt (u), -maxLogGain, maxLogGain));
@@ -603,14 +628,14 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
 
     if (transient && onsetOffset != 0.0)
         for (int c = 0; c < numChannels; ++c)
-            rotateSpectrum (current (c), -onsetOffset);
+            alignToOnset (current (c), channelData[(size_t) c].aligned.get() + guard, onsetOffset);
 }
 
-void SpectralStretch::rotateSpectrum (Complex* spectrum, double delay) const noexcept
+void SpectralStretch::alignToOnset (const Complex* spectrum, Complex* aligned, double onsetOffset) const noexcept
 {
-    // Multiplies by e^(-i w delay): removes (or adds) the linear phase of an offset onset.
+    // Multiplies by e^(i w offset): the onset's linear phase taken out, as if it sat at the centre.
     for (int k = -guard; k < bins + guard; ++k)
-        spectrum[k] *= std::polar (1.0f, (float) wrapPhase (-twoPi * k * delay / fftSize));
+        aligned[k] = spectrum[k] * std::polar (1.0f, (float) wrapPhase (twoPi * k * onsetOffset / fftSize));
 }
 
 void SpectralStretch::measureEnvelope() noexcept
@@ -726,7 +751,8 @@ void SpectralStretch::synthesise (int numPeaks) noexcept
     for (int c = 0; c < numChannels; ++c)
     {
         auto& ch = channelData[(size_t) c];
-        const auto* x = current (c);
+        const auto* measured = current (c);
+        const auto* aligned = ch.aligned.get() + guard;
         auto* y = ch.synthesis.get();
 
         for (int k = 0; k < bins; ++k)
@@ -739,6 +765,7 @@ void SpectralStretch::synthesise (int numPeaks) noexcept
                 continue;
             }
 
+            const auto* x = readAligned[(size_t) k] ? aligned : measured;
             const auto i = (int) u;
             const auto f = u - (float) i;
             Complex v;
@@ -765,8 +792,8 @@ void SpectralStretch::synthesise (int numPeaks) noexcept
 
 void SpectralStretch::addFrame (int64_t centre, int contentShift) noexcept
 {
-    // The frame holds the input windowed around its centre, moved by contentShift; the sum of
-    // both windows at every sample normalises the overlap.
+    // The frame holds the input windowed around its centre, the part that moves with an onset
+    // moved by contentShift; the sum of both windows at every sample normalises the overlap.
     const auto half = block / 2;
 
     for (int j = -half; j < block - half; ++j)
@@ -784,8 +811,10 @@ void SpectralStretch::addFrame (int64_t centre, int contentShift) noexcept
         }
         else
         {
+            // The steady partials were not moved; their share of the power keeps its window.
             const auto a = half + j - contentShift;
-            windowSum[slot] += a >= 0 && a < block ? w * window[(size_t) a] : 0.0f;
+            const auto moved = a >= 0 && a < block ? w * window[(size_t) a] : 0.0f;
+            windowSum[slot] += alignedShare * moved + (1.0f - alignedShare) * windowSquared[(size_t) (half + j)];
         }
     }
 }

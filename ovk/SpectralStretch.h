@@ -78,6 +78,7 @@ private:
     {
         std::vector<float> input, output;
         ComplexBuffer spectra[2]; // current and previous analysis, with guard bins
+        ComplexBuffer aligned; // the analysis with an onset's phase slope taken out
         ComplexBuffer synthesis;
         FloatBuffer frame;
         float lastInput = 0.0f;
@@ -89,9 +90,11 @@ private:
         double frequency; // in bins, measured
         double shift;     // in bins, how far the transposition moves its region
         float phase;      // output phase at the frame centre
+        float inputPhase; // of the loudest channel
         Complex rotation; // applied to every bin of its region
         double end;       // first output bin past its region
         int low, high;    // input bins its region spans
+        bool aligned;     // its region moves with the frame's onset
     };
 
     struct Plans;
@@ -110,7 +113,7 @@ private:
     void synthesise (int numPeaks) noexcept;
     void addFrame (int64_t centre, int contentShift) noexcept;
     bool findOnsetNear (int64_t centre, int64_t& onset) const noexcept;
-    void rotateSpectrum (Complex* spectrum, double delay) const noexcept;
+    void alignToOnset (const Complex* spectrum, Complex* aligned, double onsetOffset) const noexcept;
     float envelopeAt (double bin) const noexcept;
     void maxFilter (float* data, int count, int reach) noexcept;
     void smoothEnvelope() noexcept;
@@ -124,11 +127,13 @@ private:
     std::vector<Peak> peaks;
     std::vector<float> sourceBin;   // per output bin: input position it reads, or -1
     std::vector<Complex> binFactor; // per output bin: rotation and envelope gain
+    std::vector<uint8_t> readAligned; // per output bin: reads the onset-aligned analysis
     std::vector<float> envelopeTarget, maxForward, maxBackward;
     std::vector<int> anchors;
     FloatBuffer cepstrum;
     ComplexBuffer cepstrumSpectrum;
     int currentSpectrum = 0;
+    float alignedShare = 0.0f; // of the frame's power that moves with its onset
 
     uint32_t inputMask = 0, outputMask = 0;
     int64_t inputEnd = 0, outputPosition = 0, nextFrame = 0, lastCentre = 0;

@@ -8,83 +8,87 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 
 namespace ovk
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
+    constexpr double twoPi = 6.283185307179586;
 
-// FFTW's planner keeps global state; every plan in the process is made under this lock.
-std::mutex& plannerLock()
-{
-    static std::mutex m;
-    return m;
-}
-
-// The smallest size of the form 2^a 3^b 5^c (a >= 1) at or above n: FFTW is fastest there.
-int fastSizeAtLeast (int n)
-{
-    for (auto size = std::max (n, 2);; ++size)
+    // FFTW's planner keeps global state; every plan in the process is made under this lock.
+    std::mutex& plannerLock()
     {
-        auto rest = size;
-
-        if (rest % 2 != 0)
-            continue;
-
-        for (const auto f : { 2, 3, 5 })
-            while (rest % f == 0)
-                rest /= f;
-
-        if (rest == 1)
-            return size;
+        static std::mutex m;
+        return m;
     }
-}
 
-uint32_t ringMaskFor (int capacity)
-{
-    uint32_t size = 1;
+    // The smallest size of the form 2^a 3^b 5^c (a >= 1) at or above n: FFTW is fastest there.
+    int fastSizeAtLeast (int n)
+    {
+        for (auto size = std::max (n, 2);; ++size)
+        {
+            auto rest = size;
 
-    while ((int64_t) size < capacity)
-        size <<= 1;
+            if (rest % 2 != 0)
+                continue;
 
-    return size - 1;
-}
+            for (const auto f : { 2, 3, 5 })
+                while (rest % f == 0)
+                    rest /= f;
 
-double wrapPhase (double p) noexcept
-{
-    return p - twoPi * std::floor ((p + M_PI) / twoPi);
-}
+            if (rest == 1)
+                return size;
+        }
+    }
 
-// Catmull-Rom weights for a point fraction f past the second of four samples.
-inline void cubicWeights (float f, float w[4]) noexcept
-{
-    const auto f2 = f * f, f3 = f2 * f;
-    w[0] = -0.5f * f3 + f2 - 0.5f * f;
-    w[1] = 1.5f * f3 - 2.5f * f2 + 1.0f;
-    w[2] = -1.5f * f3 + 2.0f * f2 + 0.5f * f;
-    w[3] = 0.5f * f3 - 0.5f * f2;
-}
+    uint32_t ringMaskFor (int capacity)
+    {
+        uint32_t size = 1;
 
-// Onsets: a section whose first-difference energy is this many times the mean of the
-// sections before it, and onsets at least this many sections apart.
-constexpr double onsetRise = 8.0;
-constexpr int onsetGapSections = 16;
+        while ((int64_t) size < capacity)
+            size <<= 1;
 
-// Frames whose window reaches this close to an onset treat it as theirs (fraction of a block).
-constexpr double onsetReach = 0.45;
+        return size - 1;
+    }
 
-// Slopes of the envelope's cubic through the harmonics, as a part of the neighbours' slope:
-// 0 draws straight lines, which cut across a resonance between two harmonics, and 1 overshoots.
-constexpr float envelopeTension = 0.3f;
+    double wrapPhase (double p) noexcept
+    {
+        return p - twoPi * std::floor ((p + M_PI) / twoPi);
+    }
 
-// Under an onset, a partial this many times the power of its region's quietest bin, and grown
-// by no more than the second factor since the last frame, counts as a steady tone.
-constexpr float partialProminence = 100.0f;
-constexpr float partialGrowth = 2.0f;
+    // Catmull-Rom weights for a point fraction f past the second of four samples.
+    inline void cubicWeights (float f, float w[4]) noexcept
+    {
+        const auto f2 = f * f, f3 = f2 * f;
+        w[0] = -0.5f * f3 + f2 - 0.5f * f;
+        w[1] = 1.5f * f3 - 2.5f * f2 + 1.0f;
+        w[2] = -1.5f * f3 + 2.0f * f2 + 0.5f * f;
+        w[3] = 0.5f * f3 - 0.5f * f2;
+    }
 
-// The envelope gain is kept within +-60 dB, so that empty bands are not lifted into noise.
-constexpr float maxLogGain = 6.9f;
+    // Onsets: a section whose first-difference energy is this many times the mean of the
+    // sections before it, and onsets at least this many sections apart.
+    constexpr double onsetRise = 8.0;
+    constexpr int onsetGapSections = 16;
+
+    // Frames whose window reaches this close to an onset treat it as theirs (fraction of a block).
+    constexpr double onsetReach = 0.45;
+
+    // Slopes of the envelope's cubic through the harmonics, as a part of the neighbours' slope:
+    // 0 draws straight lines, which cut across a resonance between two harmonics, and 1 overshoots.
+    constexpr float envelopeTension = 0.3f;
+
+    // Under an onset, a partial this many times the power of its region's quietest bin, and grown
+    // by no more than the second factor since the last frame, counts as a steady tone.
+    constexpr float partialProminence = 100.0f;
+    constexpr float partialGrowth = 2.0f;
+
+    constexpr double planningSeconds = 0.05;
+
+    // The envelope gain is kept within +-60 dB, so that empty bands are not lifted into noise.
+    constexpr float maxLogGain = 6.9f;
 } // namespace
 
 struct SpectralStretch::Plans
@@ -115,10 +119,17 @@ void SpectralStretch::configure (int channels, int blockLength, int intervalLeng
     fftSize = fastSizeAtLeast (2 * block); // twice the block: lobes smooth enough to move
     bins = fftSize / 2 + 1;
 
-    const auto makeFloats = [] (int n)
-    { return FloatBuffer (fftwf_alloc_real ((size_t) n)); };
-    const auto makeComplex = [] (int n)
-    { return ComplexBuffer (reinterpret_cast<Complex*> (fftwf_alloc_complex ((size_t) n))); };
+    const auto check = [] (auto* p)
+    {
+        if (p == nullptr)
+            throw std::bad_alloc();
+
+        return p;
+    };
+    const auto makeFloats = [&] (int n)
+    { return FloatBuffer (check (fftwf_alloc_real ((size_t) n))); };
+    const auto makeComplex = [&] (int n)
+    { return ComplexBuffer (reinterpret_cast<Complex*> (check (fftwf_alloc_complex ((size_t) n)))); };
 
     inputMask = ringMaskFor (block + 65536 + interval);
     outputMask = ringMaskFor (block + interval + 1);
@@ -135,7 +146,7 @@ void SpectralStretch::configure (int channels, int blockLength, int intervalLeng
             s = makeComplex (bins + 2 * guard);
 
         ch.aligned = makeComplex (bins + 2 * guard);
-        ch.synthesis = makeComplex (bins);
+        ch.synthesis = makeComplex (bins + 2 * guard);
         ch.frame = makeFloats (fftSize);
     }
 
@@ -162,19 +173,28 @@ void SpectralStretch::configure (int channels, int blockLength, int intervalLeng
     anchors.assign ((size_t) bins, 0);
     maxForward.assign ((size_t) (bins + fftSize), 0.0f);
     maxBackward.assign ((size_t) (bins + fftSize), 0.0f);
-    cepstrumSpectrum = makeComplex (bins);
+    cepstrumSpectrum = makeComplex (bins + 2 * guard);
     sectionLength = std::max (16, block / 64);
 
+    plans.reset(); // its destructor takes the planner's lock too
+    auto next = std::make_unique<Plans>();
+
     {
+        // Every buffer a plan runs on shares the alignment of the ones it was made on: all come
+        // from FFTW's allocator, the spectra offset by the same guard.
+        // Measuring finds faster plans; the limit keeps a new size from stalling a prepare.
         const std::lock_guard<std::mutex> sl (plannerLock());
-        auto next = std::make_unique<Plans>();
+        fftwf_set_timelimit (planningSeconds);
         auto& first = channelData.front();
         auto* spectrum = reinterpret_cast<fftwf_complex*> (first.spectra[0].get() + guard);
         next->forward = fftwf_plan_dft_r2c_1d (fftSize, first.frame.get(), spectrum, FFTW_MEASURE);
-        next->inverse = fftwf_plan_dft_c2r_1d (fftSize, reinterpret_cast<fftwf_complex*> (first.synthesis.get()), first.frame.get(), FFTW_MEASURE);
-        plans.reset();
-        plans = std::move (next);
+        next->inverse = fftwf_plan_dft_c2r_1d (fftSize, reinterpret_cast<fftwf_complex*> (first.synthesis.get() + guard), first.frame.get(), FFTW_MEASURE);
     }
+
+    if (next->forward == nullptr || next->inverse == nullptr)
+        throw std::runtime_error ("FFT plans could not be made");
+
+    plans = std::move (next);
 
     if (formantBase <= 0.0f)
         formantBase = 1.0f / 220.0f;
@@ -246,13 +266,7 @@ void SpectralStretch::seek (const float* const* inputs, int count, double playba
 void SpectralStretch::process (const float* const* inputs, int inputCount, float* const* outputs, int outputCount) noexcept
 {
     if (plans == nullptr)
-    {
-        for (int c = 0; c < numChannels; ++c)
-            if (outputs != nullptr && outputs[c] != nullptr && outputCount > 0)
-                std::fill (outputs[c], outputs[c] + outputCount, 0.0f);
-
         return;
-    }
 
     const juce::ScopedNoDenormals noDenormals;
     const auto start = inputEnd;
@@ -691,11 +705,11 @@ void SpectralStretch::smoothEnvelope() noexcept
     for (int k = 1; k < nyquist; ++k)
         c[fftSize - k] = c[k];
 
-    fftwf_execute_dft_r2c (plans->forward, c, reinterpret_cast<fftwf_complex*> (cepstrumSpectrum.get()));
+    auto* q = cepstrumSpectrum.get() + guard;
+    fftwf_execute_dft_r2c (plans->forward, c, reinterpret_cast<fftwf_complex*> (q));
 
     const auto cutoff = std::max (4.0, 0.8 / formantBase);
     const auto flat = 0.6 * cutoff;
-    auto* q = cepstrumSpectrum.get();
 
     for (int n = 0; n < bins; ++n)
     {
@@ -753,7 +767,7 @@ void SpectralStretch::synthesise (int numPeaks) noexcept
         auto& ch = channelData[(size_t) c];
         const auto* measured = current (c);
         const auto* aligned = ch.aligned.get() + guard;
-        auto* y = ch.synthesis.get();
+        auto* y = ch.synthesis.get() + guard;
 
         for (int k = 0; k < bins; ++k)
         {

@@ -27,7 +27,8 @@ public:
     SpectralStretch();
     ~SpectralStretch();
 
-    /** Allocates for channels and the analysis window and synthesis hop, in samples; resets. */
+    /** Allocates for channels and the analysis window and synthesis hop, in samples (the hop at
+        most half the window); resets. Throws std::bad_alloc when memory runs out. */
     void configure (int channels, int blockSamples, int intervalSamples);
 
     /** Forgets all input and output; the next output starts from silence. */
@@ -39,7 +40,7 @@ public:
     void seek (const float* const* inputs, int count, double playbackRate) noexcept;
 
     /** Takes inputCount samples of every channel and writes exactly outputCount samples of
-        every channel. Before configure() it writes silence. */
+        every channel. Before configure() it does nothing. */
     void process (const float* const* inputs, int inputCount, float* const* outputs, int outputCount) noexcept;
 
     /** Frequency ratio of the output to the input; values that are not positive and finite
@@ -88,13 +89,13 @@ private:
     {
         int bin;
         double frequency; // in bins, measured
-        double shift;     // in bins, how far the transposition moves its region
-        float phase;      // output phase at the frame centre
+        double shift; // in bins, how far the transposition moves its region
+        float phase; // output phase at the frame centre
         float inputPhase; // of the loudest channel
         Complex rotation; // applied to every bin of its region
-        double end;       // first output bin past its region
-        int low, high;    // input bins its region spans
-        bool aligned;     // its region moves with the frame's onset
+        double end; // first output bin past its region
+        int low, high; // input bins its region spans
+        bool aligned; // its region moves with the frame's onset
     };
 
     struct Plans;
@@ -125,7 +126,7 @@ private:
     std::vector<float> window, windowSquared;
     std::vector<float> power, outputPhase, windowSum, logEnvelope;
     std::vector<Peak> peaks;
-    std::vector<float> sourceBin;   // per output bin: input position it reads, or -1
+    std::vector<float> sourceBin; // per output bin: input position it reads, or -1
     std::vector<Complex> binFactor; // per output bin: rotation and envelope gain
     std::vector<uint8_t> readAligned; // per output bin: reads the onset-aligned analysis
     std::vector<float> envelopeTarget, maxForward, maxBackward;

@@ -375,3 +375,17 @@ TEST_F (TimeStretcher, RendersWithoutAllocating)
 
     EXPECT_EQ (counter.count(), 0);
 }
+
+TEST_F (TimeStretcher, ReconfiguresForAnotherRate)
+{
+    for (const auto rate : { 48000.0, 96000.0, sampleRate })
+    {
+        SCOPED_TRACE (rate);
+        stretcher.configure (rate);
+        source.position = 0;
+        const auto out = render (30000, 1.0);
+
+        // The source sine has a period of 100 samples whatever the rate.
+        EXPECT_NEAR (test::centsBetween (test::measureFrequency (out.data() + 10000, 20000, sampleRate), 441.0), 0.0, 5.0);
+    }
+}

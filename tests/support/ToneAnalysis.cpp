@@ -10,11 +10,11 @@ namespace test
 {
 namespace
 {
-double blackmanHarris (int n, int size)
-{
-    const auto x = 2.0 * M_PI * n / (size - 1);
-    return 0.35875 - 0.48829 * std::cos (x) + 0.14128 * std::cos (2.0 * x) - 0.01168 * std::cos (3.0 * x);
-}
+    double blackmanHarris (int n, int size)
+    {
+        const auto x = 2.0 * M_PI * n / (size - 1);
+        return 0.35875 - 0.48829 * std::cos (x) + 0.14128 * std::cos (2.0 * x) - 0.01168 * std::cos (3.0 * x);
+    }
 } // namespace
 
 double partialAmplitude (const float* data, int numSamples, double frequency, double sampleRate)

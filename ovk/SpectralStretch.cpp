@@ -175,6 +175,7 @@ void SpectralStretch::configure (int channels, int blockLength, int intervalLeng
     maxBackward.assign ((size_t) (bins + fftSize), 0.0f);
     cepstrumSpectrum = makeComplex (bins + 2 * guard);
     sectionLength = std::max (16, block / 64);
+    directStep = 1.0f / (float) std::max (1, block / 64);
 
     plans.reset(); // its destructor takes the planner's lock too
     auto next = std::make_unique<Plans>();
@@ -216,6 +217,9 @@ void SpectralStretch::reset() noexcept
     inputEnd = outputPosition = nextFrame = lastCentre = 0;
     havePrevious = false;
     lastRate = 1.0;
+    directOffset = 0;
+    directSteady = false;
+    directGain = directTarget = 0.0f;
 
     sectionEnergy = sectionPeak = 0.0;
     sectionPeakAt = 0;
@@ -261,6 +265,7 @@ void SpectralStretch::seek (const float* const* inputs, int count, double playba
     // The window centred on the first sample given; its centre is heard outputLatency() later.
     renderFrame (inputEnd, lastRate, true);
     nextFrame = interval;
+    directTarget = directGain = isIdentity (playbackRate == 1.0) ? 1.0f : 0.0f;
 }
 
 void SpectralStretch::process (const float* const* inputs, int inputCount, float* const* outputs, int outputCount) noexcept
@@ -272,6 +277,7 @@ void SpectralStretch::process (const float* const* inputs, int inputCount, float
     const auto start = inputEnd;
     inputCount = std::max (inputCount, 0);
     pushInput (inputs, inputCount);
+    directTarget = isIdentity (inputCount == outputCount) ? 1.0f : 0.0f;
 
     for (int done = 0; done < outputCount;)
     {
@@ -287,6 +293,12 @@ void SpectralStretch::process (const float* const* inputs, int inputCount, float
         emit (outputs, done, n);
         done += n;
     }
+}
+
+bool SpectralStretch::isIdentity (bool sameCounts) const noexcept
+{
+    const auto envelopeMoves = compensatePitch ? formant != transpose : formant != 1.0f;
+    return sameCounts && directSteady && transpose == 1.0f && ! envelopeMoves;
 }
 
 void SpectralStretch::pushInput (const float* const* inputs, int count) noexcept
@@ -381,13 +393,18 @@ void SpectralStretch::emit (float* const* outputs, int offset, int count) noexce
     {
         const auto slot = (size_t) ((uint64_t) (outputPosition + i) & outputMask);
         const auto gain = 1.0f / std::max (windowSum[slot], 0.2f);
+        const auto direct = (size_t) ((uint64_t) (outputPosition + i + directOffset) & inputMask);
         windowSum[slot] = 0.0f;
+
+        if (directGain != directTarget)
+            directGain = directTarget > directGain ? std::min (directTarget, directGain + directStep) : std::max (directTarget, directGain - directStep);
 
         for (int c = 0; c < numChannels; ++c)
         {
-            auto& ring = channelData[(size_t) c].output;
-            outputs[c][offset + i] = ring[slot] * gain;
-            ring[slot] = 0.0f;
+            auto& ch = channelData[(size_t) c];
+            const auto synthesised = ch.output[slot] * gain;
+            outputs[c][offset + i] = (1.0f - directGain) * synthesised + directGain * ch.input[direct];
+            ch.output[slot] = 0.0f;
         }
     }
 
@@ -419,7 +436,13 @@ void SpectralStretch::renderFrame (int64_t analysisEnd, double rate, bool forceR
     placeRegions (numPeaks, measured ? hop : 0, transient, onsetOffset, timeShift);
     synthesise (numPeaks);
 
-    addFrame (outputPosition + outputLatency(), transient ? (int) std::lround (timeShift) : 0);
+    const auto outputCentre = outputPosition + outputLatency();
+    addFrame (outputCentre, transient ? (int) std::lround (timeShift) : 0);
+
+    // Frames one interval apart in both input and output map every output sample to one input
+    // sample, which an untransposed output can then take as it is.
+    directSteady = forceReset || centre - outputCentre == directOffset;
+    directOffset = centre - outputCentre;
     currentSpectrum = 1 - currentSpectrum;
     lastCentre = centre;
     havePrevious = true;

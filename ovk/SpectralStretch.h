@@ -103,6 +103,7 @@ private:
     Complex* current (int c) noexcept { return channelData[(size_t) c].spectra[currentSpectrum].get() + guard; }
     Complex* previous (int c) noexcept { return channelData[(size_t) c].spectra[1 - currentSpectrum].get() + guard; }
 
+    bool isIdentity (bool sameCounts) const noexcept;
     void pushInput (const float* const* inputs, int count) noexcept;
     void detectOnsets (int64_t start, int count) noexcept;
     void emit (float* const* outputs, int offset, int count) noexcept;
@@ -142,6 +143,12 @@ private:
     double lastRate = 1.0;
 
     float transpose = 1.0f, formant = 1.0f, formantBase = 0.0f;
+
+    // Untransposed at one input sample per output sample, the output is the input itself, so
+    // that it stays exact; the synthesis keeps running and takes over with a short crossfade.
+    int64_t directOffset = 0; // input index minus output index of the newest frame
+    bool directSteady = false;
+    float directGain = 0.0f, directTarget = 0.0f, directStep = 1.0f / 64.0f;
     bool compensatePitch = false;
 
     // Onsets: energy of the first difference in short sections, against the sections before.

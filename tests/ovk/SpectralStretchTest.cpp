@@ -329,6 +329,32 @@ TEST (SpectralStretch, FormantsStayOrMoveAsAsked)
     }
 }
 
+TEST (SpectralStretch, UntransposedAtRatioOneGivesTheInputItself)
+{
+    juce::Random random (9);
+    std::vector<float> source (100000);
+
+    for (auto& x : source)
+        x = random.nextFloat() - 0.5f;
+
+    for (const auto compensate : { false, true })
+    {
+        SCOPED_TRACE (compensate);
+        Stretch s (2);
+        s.engine.setFormantFactor (1.0f, compensate);
+        const auto out = s.run ([&] (int c, int64_t i)
+                                { return source[(size_t) i] * (c == 0 ? 1.0f : -0.5f); },
+                                1.0,
+                                90000);
+
+        for (size_t i = 0; i < out[0].size(); ++i)
+        {
+            ASSERT_EQ (out[0][i], source[i]) << i;
+            ASSERT_EQ (out[1][i], source[i] * -0.5f) << i;
+        }
+    }
+}
+
 TEST (SpectralStretch, SilenceGivesSilence)
 {
     Stretch s (2);

@@ -13,9 +13,11 @@ namespace ovk
     intervalSamples() of output; each process() call may pass any number of input and output
     samples, and their ratio is the momentary stretch. Phases advance by each peak's measured
     frequency and the bins around a peak keep their relation to it; a frame that holds a sharp
-    onset takes its phases from the input and places the onset where the stretch puts it.
-    Transposition moves the bins in the frequency domain, and a smooth spectral envelope can be
-    kept in place or moved on its own.
+    onset takes its phases from the input and places the onset where the stretch puts it, while
+    steady partials under it keep theirs running. Transposition moves the bins in the frequency
+    domain, and a smooth spectral envelope can be kept in place or moved on its own.
+    Untransposed at one input sample per output sample, the output is the input itself, delayed
+    by blockSamples().
 
     Identical channels give identical outputs: all channels share one phase decision per bin.
 

@@ -243,22 +243,15 @@ void OVLibraryPanel::activeTrackChanged (unsigned char)
 {
     const auto& first = *lanes.front();
     repaint (first.getX(), first.getY(), first.getWidth(), lanes.back()->getBottom() - first.getY());
-
-    for (auto& lane : lanes)
-        lane->repaint();
 }
 
 void OVLibraryPanel::timerCallback()
 {
-    const auto& playhead = manager.getPlayhead();
+    // Display only: the audio thread's flags as they stand.
+    const auto playing = manager.getPlayhead().playing;
 
     for (int t = 0; t < (int) lanes.size(); ++t)
-    {
-        const auto sounds = playhead.playing && manager.sequencer.getTrack (t).getAudioFile().isLoaded() && manager.sequencer.getGate (t);
-
-        if (auto* button = dynamic_cast<juce::Button*> (lanes[(size_t) t]->findChildWithID ("sLTrack" + juce::String (t))))
-            button->setToggleState (sounds, juce::dontSendNotification);
-    }
+        lanes[(size_t) t]->showSounding (playing && manager.sequencer.getTrack (t).getAudioFile().isLoaded() && manager.sequencer.getGate (t));
 }
 
 void OVLibraryPanel::randomizeAll()
@@ -514,6 +507,11 @@ void OVLibraryPanel::SampleLane::blink()
     }
 
     juce::Desktop::getInstance().getAnimator().animateComponent (&blinkImage, blinkImage.getBounds(), 0.0f, 450, true, 1.0, 1.0);
+}
+
+void OVLibraryPanel::SampleLane::showSounding (bool sounding)
+{
+    sLTrack->setToggleState (sounding, juce::dontSendNotification);
 }
 
 void OVLibraryPanel::SampleLane::paint (juce::Graphics& g)

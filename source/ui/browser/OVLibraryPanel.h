@@ -66,8 +66,10 @@ public:
         /** Flashes the dice, fading out over 450 ms. */
         void blink();
 
+        /** Lights the track button while the track sounds. */
+        void showSounding (bool sounding);
+
         bool isDropHighlighted() const noexcept { return dropHighlight; }
-        bool isBlinking() const noexcept { return blinkImage.isVisible(); }
 
         void paint (juce::Graphics& g) override;
         void resized() override;

@@ -392,12 +392,16 @@ TEST_F (BottomPanel, LooksWithStoredLockedAndPendingKeys)
 
     // Quantised while playing: the presses wait for the next step.
     perform.pressKey (snapshotKey (5));
-    perform.pressKey (6);
+    perform.pressKey (5);
+
+    // The stores blink for ten animator ticks; the picture shows the keys after that.
+    juce::Thread::sleep (600);
+    test::drainMessageQueue();
 
     test::runOnMessageThread ([&]
                               {
         EXPECT_EQ (perform.getPendingSnapshot(), 5);
-        EXPECT_TRUE (perform.hasPendingPress (6));
+        EXPECT_TRUE (perform.hasPendingPress (5));
 
         const auto image = test::paintToImage (*panel);
         test::saveLook (image, "bottom_panel");

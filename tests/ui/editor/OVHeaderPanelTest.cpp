@@ -327,3 +327,68 @@ TEST (HeaderLayout, NarrowHeadersGiveTheRightSquaresRoomFirst)
             if (row.width <= 120)
                 EXPECT_EQ (h.undoButton->getWidth(), 0) << label; });
 }
+
+TEST_F (HeaderPlugin, PlayInPerformModePlaysTheFirstSoloKeyAndStopsAllKeys)
+{
+    auto& transport = *f.header->transport;
+    test::runOnMessageThread ([&]
+                              {
+        f.playhead().setSync (false, true);
+        f.playhead().setPerformMode (true); });
+
+    f.click (*transport.playButton);
+    test::runOnMessageThread ([&]
+                              {
+        EXPECT_TRUE (f.manager().sequencer.getSolo (0)) << "the solo octave's ALL key";
+        EXPECT_TRUE (f.playhead().playing);
+        EXPECT_TRUE (transport.playButton->getToggleState()); });
+
+    f.click (*transport.playButton);
+    test::runOnMessageThread ([&]
+                              {
+        EXPECT_FALSE (f.manager().sequencer.getSolo (0));
+        EXPECT_FALSE (f.playhead().playing); });
+}
+
+TEST (PresetController, ArrowsStepTheListAndLongNamesAreCut)
+{
+    test::MessageThreadOwned<OVProcessor> processor;
+    std::vector<int> steps;
+    std::unique_ptr<OVPresetController> controller;
+    test::runOnMessageThread ([&]
+                              {
+        controller = std::make_unique<OVPresetController> (processor->getManager(), [&] (int step)
+                                                           { steps.push_back (step); });
+        controller->setSize (290, 41); });
+
+    {
+        test::DesktopInput input { *controller };
+        input.click (*controller->previousButton, { 5.0f, 20.0f });
+        input.click (*controller->nextButton, { 5.0f, 20.0f });
+        input.click (*controller->nextButton, { 5.0f, 20.0f });
+    }
+
+    EXPECT_EQ (steps, (std::vector<int> { -1, 1, 1 }));
+
+    struct Row
+    {
+        juce::String id, shown, tooltip;
+    };
+
+    const Row rows[] = {
+        { "U" + juce::String::repeatedString ("a", 23), juce::String::repeatedString ("a", 23), juce::String::repeatedString ("a", 23) },
+        { "U" + juce::String::repeatedString ("b", 24), juce::String::repeatedString ("b", 22) + "..", juce::String::repeatedString ("b", 24) },
+        { "IPack/Deep Night", "Deep Night", "Pack/Deep Night" },
+    };
+
+    test::runOnMessageThread ([&]
+                              {
+        for (const auto& row : rows)
+        {
+            controller->presetButton->showPreset (row.id);
+            EXPECT_EQ (controller->presetButton->getButtonText(), row.shown) << row.id;
+            EXPECT_EQ (controller->presetButton->getTooltip(), row.tooltip) << row.id;
+        }
+
+        controller.reset(); });
+}

@@ -140,8 +140,9 @@ OVEditor::OVEditor (OVProcessor& processor)
     // The preset arrows step through the library's preset list once there is one.
     auto header = std::make_unique<OVHeaderPanel> (manager, standalone, nullptr);
 
-    for (juce::Button* button : { (juce::Button*) header->presetController->presetButton.get(), (juce::Button*) header->presetController->saveButton.get(),
-                                  (juce::Button*) header->midiButton.get(), (juce::Button*) header->settingsButton.get(), (juce::Button*) header->infoButton.get() })
+    juce::Button* const overlayButtons[] = { header->presetController->presetButton.get(), header->presetController->saveButton.get(), header->midiButton.get(), header->settingsButton.get(), header->infoButton.get() };
+
+    for (auto* button : overlayButtons)
         button->addListener (this);
 
     headerPanel = std::move (header);

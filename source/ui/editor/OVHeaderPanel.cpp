@@ -64,9 +64,9 @@ OVHeaderPanel::OVHeaderPanel (OVManager& m, bool standalone, OVPresetController:
     collapseButton->onClick = [this]
     { manager.setEditorHeight (collapsedEditorHeight, true); };
 
-    for (juce::Component* child : { (juce::Component*) logoButton.get(), (juce::Component*) transport.get(), (juce::Component*) presetController.get(),
-                                    (juce::Component*) undoButton.get(), (juce::Component*) redoButton.get(), (juce::Component*) midiButton.get(),
-                                    (juce::Component*) settingsButton.get(), (juce::Component*) infoButton.get(), (juce::Component*) collapseButton.get() })
+    juce::Component* const children[] = { logoButton.get(), transport.get(), presetController.get(), undoButton.get(), redoButton.get(), midiButton.get(), settingsButton.get(), infoButton.get(), collapseButton.get() };
+
+    for (auto* child : children)
         addAndMakeVisible (child);
 }
 

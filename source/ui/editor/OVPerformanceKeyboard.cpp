@@ -10,10 +10,9 @@ const juce::Colour mouseOverOverlay { 0x669296AA };
 const juce::Colour userSlot { 0xFF616B56 }, userBar { 0xFFACC867 };
 const juce::Colour generatedSlot { 0xFF783C55 }, generatedBar { 0xFFE33161 };
 const juce::Colour blinkColour { 0xFF9296AA };
-const std::array<juce::Colour, 7> keyColours { juce::Colour (0xFFE33161), juce::Colour (0xFF86485C), juce::Colour (0xFF7C3F65), juce::Colour (0xFF6B477A),
-                                               juce::Colour (0xFF564E85), juce::Colour (0xFF445B81), juce::Colour (0xFF436F65) };
-const std::array<juce::Colour, 7> barColours { juce::Colour (0xFFE33161), juce::Colour (0xFFF6698A), juce::Colour (0xFFDD549E), juce::Colour (0xFFB563CE),
-                                               juce::Colour (0xFF8A73E5), juce::Colour (0xFF5E91DE), juce::Colour (0xFF60C09D) };
+// Per white-key index: all tracks, then tracks 1 to 6.
+const std::array<juce::Colour, 7> keyColours { juce::Colour (0xFFE33161), juce::Colour (0xFF86485C), juce::Colour (0xFF7C3F65), juce::Colour (0xFF6B477A), juce::Colour (0xFF564E85), juce::Colour (0xFF445B81), juce::Colour (0xFF436F65) };
+const std::array<juce::Colour, 7> barColours { juce::Colour (0xFFE33161), juce::Colour (0xFFF6698A), juce::Colour (0xFFDD549E), juce::Colour (0xFFB563CE), juce::Colour (0xFF8A73E5), juce::Colour (0xFF5E91DE), juce::Colour (0xFF60C09D) };
 
 constexpr int firstSoloKey = 12;
 constexpr int firstSnapshotKey = OVPerformanceManager::firstSnapshotKey;

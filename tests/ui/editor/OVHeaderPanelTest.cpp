@@ -1,5 +1,5 @@
-#include "OVEditor.h"
 #include "OVHeaderPanel.h"
+#include "OVEditor.h"
 #include "OVProcessor.h"
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"

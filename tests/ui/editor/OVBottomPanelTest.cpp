@@ -427,3 +427,51 @@ TEST_F (BottomPanel, LooksWithStoredLockedAndPendingKeys)
         perform.allKeysOff();
         manager().getPlayhead().setPlaying (false, false, false); });
 }
+
+TEST_F (BottomPanel, TheSoloOctavesAllKeyLightsWhilePlayingWithNothingCuedOrSoloed)
+{
+    auto& playhead = manager().getPlayhead();
+    const auto allKeyColour = [&]
+    {
+        return read ([&]
+                     {
+            const auto r = keyboard().getRectangleForKey (12);
+            return test::paintToImage (*panel).getPixelAt ((int) r.getCentreX(), (int) (r.getHeight() * 0.5f)); });
+    };
+    const juce::Colour accent (0xFFE33161), base (0xFF3F424E);
+
+    struct Row
+    {
+        const char* state;
+        std::function<void()> set;
+        juce::Colour expected;
+    };
+
+    const Row rows[] = {
+        { "stopped", [] {}, base },
+        { "playing", [&]
+          {
+              playhead.setSync (false, false);
+              playhead.setPlaying (true, false, false);
+          },
+          accent },
+        { "a track soloed", [&]
+          { manager().sequencer.setSolo (3, true); },
+          base },
+        { "nothing soloed, perform mode", [&]
+          {
+              manager().sequencer.setSolo (3, false);
+              playhead.setPerformMode (true);
+          },
+          base },
+    };
+
+    for (const auto& row : rows)
+    {
+        test::runOnMessageThread (row.set);
+        EXPECT_EQ (allKeyColour().getARGB(), row.expected.getARGB()) << row.state;
+    }
+
+    test::runOnMessageThread ([&]
+                              { playhead.setPlaying (false, false, false); });
+}

@@ -311,8 +311,17 @@ TEST (HeaderLayout, NarrowHeadersGiveTheRightSquaresRoomFirst)
             h.setSize (row.width, row.height);
             const auto label = juce::String (row.width) + "x" + juce::String (row.height);
 
+            // The squares sit edge to edge from the working area's right end, leftwards.
+            auto right = juce::jmax (row.width - (int) ((float) row.width * 1.2f / 100.0f), 0);
+
             for (auto* square : { h.collapseButton.get(), h.infoButton.get(), h.settingsButton.get(), h.midiButton.get() })
-                EXPECT_EQ (square->getWidth(), juce::jmin (square->getWidth(), row.height)) << label;
+            {
+                EXPECT_EQ (square->getRight(), right) << label;
+                EXPECT_LE (square->getWidth(), row.height) << label;
+                right = square->getX();
+            }
+
+            EXPECT_GE (h.midiButton->getX(), h.logoButton->getRight()) << label;
 
             EXPECT_GE (h.undoButton->getWidth(), 0) << label;
             EXPECT_LE (h.redoButton->getRight(), juce::jmax (h.midiButton->getX(), h.presetController->getRight())) << label;
@@ -391,4 +400,26 @@ TEST (PresetController, ArrowsStepTheListAndLongNamesAreCut)
         }
 
         controller.reset(); });
+}
+
+TEST_F (HeaderPlugin, PlayDuringAPreviewOnlyEndsThePreview)
+{
+    auto& presets = f.manager().presetManager;
+    test::runOnMessageThread ([&]
+                              {
+        f.playhead().setSync (false, true);
+        presets.previewPreset (presets.getLoadedPresetId()); });
+    ASSERT_TRUE (f.read ([&]
+                         { return presets.getPreviewedPresetId().isNotEmpty(); }))
+        << presets.getLoadedPresetId();
+
+    f.click (*f.header->transport->playButton);
+    test::runOnMessageThread ([&]
+                              {
+        EXPECT_TRUE (presets.getPreviewedPresetId().isEmpty());
+        EXPECT_FALSE (f.playhead().playing) << "the preview had started from a stopped transport"; });
+
+    f.click (*f.header->transport->playButton);
+    EXPECT_TRUE (f.read ([&]
+                         { return f.playhead().playing; }));
 }

@@ -475,3 +475,28 @@ TEST_F (BottomPanel, TheSoloOctavesAllKeyLightsWhilePlayingWithNothingCuedOrSolo
     test::runOnMessageThread ([&]
                               { playhead.setPlaying (false, false, false); });
 }
+
+TEST_F (BottomPanel, GeneratedSlotsBlinkOnceAndSettle)
+{
+    const auto brightnessOf = [&] (int slot)
+    {
+        return read ([&]
+                     {
+            const auto r = keyboard().getRectangleForKey (snapshotKey (slot));
+            return test::paintToImage (*panel).getPixelAt ((int) r.getCentreX(), (int) (r.getHeight() * 0.6f)).getPerceivedBrightness(); });
+    };
+
+    test::runOnMessageThread ([&]
+                              { manager().actionManager.setSnapshotLocked (2, true); });
+    const auto settled = brightnessOf (0);
+
+    input->click (*panel->generateButton, { 5.0f, 5.0f });
+    EXPECT_GT (brightnessOf (0), settled + 0.01f) << "a regenerated slot blinks";
+    EXPECT_FLOAT_EQ (brightnessOf (2), settled) << "a locked slot is not regenerated";
+
+    // Ten animator ticks of 20 ms fade it out.
+    EXPECT_TRUE (test::waitUntil ([&]
+                                  {
+        const auto r = keyboard().getRectangleForKey (snapshotKey (0));
+        return std::abs (test::paintToImage (*panel).getPixelAt ((int) r.getCentreX(), (int) (r.getHeight() * 0.6f)).getPerceivedBrightness() - settled) < 0.001f; }));
+}

@@ -319,3 +319,53 @@ TEST_F (LibraryPanelTest, LooksWithEachList)
         }
     }
 }
+
+TEST_F (LibraryPanelTest, TrackButtonsLightOnlyWhileTheirTrackSounds)
+{
+    loadTrack (0, tones[0]);
+    loadTrack (1, tones[1]);
+
+    // Track 0 sounds on every step, track 1 on none.
+    test::runOnMessageThread ([&]
+                              {
+        OVPattern::Cells cells {};
+        for (auto& step : cells)
+            step[0] = 1;
+        manager().sequencer.setPoly (true, false);
+        manager().sequencer.setPattern (cells);
+        processor->prepareToPlay (44100.0, 512); });
+
+    const auto lit = [&] (int t)
+    {
+        bool on = false;
+        test::runOnMessageThread ([&]
+                                  { on = dynamic_cast<juce::Button&> (laneChild (t, "sLTrack" + juce::String (t))).getToggleState(); });
+        return on;
+    };
+
+    const auto play = [&] (bool playing)
+    {
+        test::runOnMessageThread ([&]
+                                  {
+            manager().getPlayhead().setSync (false, false);
+            manager().getPlayhead().setPlaying (playing, false, true); });
+
+        juce::AudioBuffer<float> buffer (2 * OVProcessor::numOutputBuses, 512);
+        juce::MidiBuffer midi;
+
+        for (int i = 0; i < 8; ++i)
+        {
+            const juce::ScopedLock sl (processor->getCallbackLock());
+            processor->processBlock (buffer, midi);
+        }
+    };
+
+    EXPECT_FALSE (lit (0)) << "stopped";
+    play (true);
+    EXPECT_TRUE (test::waitUntil ([&]
+                                  { return lit (0); }));
+    EXPECT_FALSE (lit (1)) << "a track whose steps are off stays dark";
+    play (false);
+    EXPECT_TRUE (test::waitUntil ([&]
+                                  { return ! lit (0); }));
+}

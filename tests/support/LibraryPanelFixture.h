@@ -29,6 +29,9 @@ protected:
             presets.getUserFolder().createDirectory();
             presets.scanUserPresets();
 
+            while (! presets.getPacks().empty())
+                presets.removePack ((int16_t) (presets.getPacks().size() - 1), false, false);
+
             for (const auto& id : OVPresetManager::IdSet (presets.getFavorites()))
                 presets.setFavorite (id, false);
 

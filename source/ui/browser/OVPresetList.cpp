@@ -279,7 +279,7 @@ public:
         {
             list.presetDragActive = false;
             // May refresh the list, deleting this row.
-            list.dragEndedOutside();
+            list.dragEndedOutside (e.getScreenPosition());
             return;
         }
 
@@ -762,19 +762,22 @@ void OVPresetList::erasePresets (juce::StringArray ids, bool saveEach)
                                                   list->erasePresets (ids, saveEach); });
 }
 
-void OVPresetList::dragEndedOutside()
+void OVPresetList::dragEndedOutside (juce::Point<int> mouse)
 {
-    const auto mouse = juce::Desktop::getMousePosition();
     const auto* under = juce::Desktop::getInstance().findComponentAt (mouse);
 
     if (under == nullptr || getScreenBounds().contains (mouse))
         return;
 
-    const auto id = under->getComponentID();
+    // A drop onto a pack row or a lane, or onto any part of one, keeps the rows in their pack.
+    for (const auto* c = under; c != nullptr; c = c->getParentComponent())
+        if (c->getComponentID() == "pack" || c->getComponentID().startsWith ("sL"))
+            return;
+
     const auto packIndex = presetManager->getBrowserPack();
     auto& packs = presetManager->getPacks();
 
-    if (id == "pack" || id.startsWith ("sL") || presetManager->getBrowserFolder() != OVPresetManager::FolderId::pack || packIndex < 0 || packIndex >= (int) packs.size())
+    if (presetManager->getBrowserFolder() != OVPresetManager::FolderId::pack || packIndex < 0 || packIndex >= (int) packs.size())
         return;
 
     juce::StringArray ownPresets;

@@ -62,7 +62,7 @@ private:
 
     /** After a drag that ended outside the list and outside the browser's targets: the
         selected rows leave the pack that the browser shows. */
-    void dragEndedOutside();
+    void dragEndedOutside (juce::Point<int> screenPosition);
     void startDrag (juce::Component& row, juce::Point<int> mouse);
     void relayOut();
     float getClosedRowHeight() const noexcept { return 7.0f * 0.01f * (float) rowUnit; }

@@ -239,3 +239,48 @@ TEST_F (PresetListTest, DoubleClickLoadsAndTheStepsWrap)
         EXPECT_EQ (presets().getLoadedPresetId(), expected);
     }
 }
+
+TEST_F (PresetListTest, SelectedRowsDragOntoALaneOrOutOfTheirPack)
+{
+    test::runOnMessageThread ([&]
+                              {
+        auto pack = std::make_unique<OVPresetManager::Pack>();
+        pack->name = "Grooves";
+        pack->presets = { "UPreset 001", "UPreset 002", "UPreset 003" };
+        ASSERT_TRUE (presets().addPack (std::move (pack)));
+        presets().setBrowserFolder (Folder::pack, 0); });
+    ASSERT_EQ (ids (false), (juce::StringArray { "UPreset 001", "UPreset 002", "UPreset 003" }));
+
+    const auto dragRows = [&] (juce::Component& onto, juce::Point<float> at)
+    {
+        input->click (list(), row (0));
+        test::runOnMessageThread ([&]
+                                  {
+            if (auto* second = list().getItemOnRow (1))
+                second->setSelected (true, false); });
+        const auto from = row (1);
+        input->press (list(), from);
+        input->dragTo (list(), from.translated ((float) list().getWidth() * 0.2f, 0.0f));
+        const auto there = list().getLocalPoint (&onto, at);
+        input->dragTo (list(), there.translated (-3.0f, 0.0f));
+        input->dragTo (list(), there);
+        input->release (list(), there);
+    };
+
+    // Onto a lane, also onto the arrow inside its sample button: the first preset of the group
+    // loads, and the pack keeps its presets.
+    auto& lane = panel->getLane (2);
+    dragRows (lane, lane.getLocalBounds().getCentre().toFloat());
+    EXPECT_EQ (presets().getLoadedPresetId(), "UPreset 001");
+    EXPECT_EQ (ids (false).size(), 3);
+
+    auto& sampleButton = *lane.findChildWithID ("sLSample");
+    dragRows (sampleButton, { (float) sampleButton.getWidth() - 4.0f, (float) sampleButton.getHeight() / 2.0f });
+    EXPECT_EQ (ids (false).size(), 3);
+
+    // Anywhere else outside the list: the rows leave the pack, and stay in the library.
+    dragRows (*panel, { 20.0f, 20.0f });
+    EXPECT_EQ (ids (false), juce::StringArray { "UPreset 003" });
+    EXPECT_TRUE (hasUserPreset ("UPreset 001"));
+    EXPECT_TRUE (hasUserPreset ("UPreset 002"));
+}

@@ -142,3 +142,23 @@ TEST_F (SampleListTest, RowGesturesLoveLoadAndRemove)
     EXPECT_TRUE (third.existsAsFile()) << "a user sample leaves the list, not the disk";
     EXPECT_EQ (presets().getUserPresets().size(), 0u);
 }
+
+TEST_F (SampleListTest, ARowDraggedOntoALaneLoadsIntoItsTrack)
+{
+    auto& lane = panel->getLane (4);
+    const auto target = lane.getLocalBounds().getCentre().toFloat();
+    const auto start = row (5);
+
+    // Past a tenth of the list's width the press becomes a drag of the row.
+    input->press (list(), start);
+    input->dragTo (list(), start.translated ((float) list().getWidth() * 0.2f, 0.0f));
+    const auto onLane = list().getLocalPoint (&lane, target);
+    input->dragTo (list(), onLane.translated (-3.0f, 0.0f));
+    input->dragTo (list(), onLane);
+    EXPECT_TRUE (lane.isDropHighlighted());
+    input->release (list(), onLane);
+
+    ASSERT_TRUE (test::waitUntil ([&]
+                                  { return trackFile (4) == folder.getChild ("Loop 6.wav"); }));
+    EXPECT_FALSE (lane.isDropHighlighted());
+}

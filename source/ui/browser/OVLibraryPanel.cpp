@@ -285,6 +285,8 @@ OVLibraryPanel::BrowserHeader::BrowserHeader (bool samples)
     : juce::Button ({})
     , isSamples (samples)
 {
+    // Clicks leave the keyboard focus with the lists.
+    setWantsKeyboardFocus (false);
 }
 
 void OVLibraryPanel::BrowserHeader::mouseDoubleClick (const juce::MouseEvent&)
@@ -319,6 +321,7 @@ void OVLibraryPanel::BrowserHeader::paintButton (juce::Graphics& g, bool, bool)
 OVLibraryPanel::RandomizeButton::RandomizeButton()
     : juce::Button ({})
 {
+    setWantsKeyboardFocus (false);
 }
 
 void OVLibraryPanel::RandomizeButton::paintButton (juce::Graphics& g, bool, bool down)

@@ -254,7 +254,6 @@ public:
         if (e.source.isTouch())
             list.dragScroller->beginDragScroll();
 
-        pressPosition = e.getPosition();
         startTimer (longPressMs);
     }
 
@@ -534,7 +533,6 @@ private:
     std::unique_ptr<OVDrawableButton> playButton, editButton, loveButton, arrowButton, eraseButton;
     std::array<std::unique_ptr<juce::ComboBox>, 3> tagBoxes;
     std::array<std::unique_ptr<SampleButton>, 6> sampleButtons;
-    juce::Point<int> pressPosition;
 };
 
 std::unique_ptr<juce::Component> OVPresetList::PresetItem::createItemComponent()

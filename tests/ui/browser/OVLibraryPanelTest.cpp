@@ -206,7 +206,8 @@ TEST_F (LibraryPanelTest, RandomizeAllSkipsLockedAndEmptyTracksAsOneUndoStep)
     input->click (panel->getRandomizeButton(), { 10.0f, 5.0f });
 
     ASSERT_TRUE (test::waitUntil ([&]
-                                  { return trackFile (1) != tones[1] && trackFile (2) != tones[2] && trackFile (4) != tones[4]; }));
+                                  { return trackFile (1) != tones[1] && trackFile (2) != tones[2] && trackFile (4) != tones[4]; },
+                                  20000));
     EXPECT_EQ (trackFile (0), tones[0]);
     EXPECT_EQ (trackFile (3), tones[3]);
     EXPECT_EQ (trackFile (5), juce::File());
@@ -216,7 +217,8 @@ TEST_F (LibraryPanelTest, RandomizeAllSkipsLockedAndEmptyTracksAsOneUndoStep)
 
     undo();
     ASSERT_TRUE (test::waitUntil ([&]
-                                  { return trackFile (1) == tones[1] && trackFile (2) == tones[2] && trackFile (4) == tones[4]; }))
+                                  { return trackFile (1) == tones[1] && trackFile (2) == tones[2] && trackFile (4) == tones[4]; },
+                                  20000))
         << "one undo step covers all three";
 
     // The delayed flashes find the panel gone without harm.

@@ -1,5 +1,7 @@
 #include "OVEditor.h"
 
+#include "OVControlPanel.h"
+
 #include "OVPopupController.h"
 #include "OVProcessor.h"
 
@@ -117,7 +119,10 @@ OVEditor::OVEditor (OVProcessor& processor)
     else
         setLookAndFeel (&lookAndFeel);
 
-    controlPanel = std::make_unique<PanelSlot> (OVColours::panel);
+    auto control = std::make_unique<OVControlPanel> (manager);
+    control->mixerButton->addListener (this);
+    control->exportButton->addListener (this);
+    controlPanel = std::move (control);
     addAndMakeVisible (*controlPanel);
     sequencerPanel = std::make_unique<PanelSlot> (OVColours::panel);
     addAndMakeVisible (*sequencerPanel);
@@ -274,8 +279,11 @@ void OVEditor::editorHeightChanged (int height)
     setSize (widthForHeight (h), h);
 }
 
-juce::Button* OVEditor::getMappingButton (unsigned short)
+juce::Button* OVEditor::getMappingButton (unsigned short parameterId)
 {
+    if (auto* control = dynamic_cast<OVControlPanel*> (controlPanel.get()))
+        return dynamic_cast<juce::Button*> (control->getControlForParameter (parameterId));
+
     return nullptr;
 }
 
@@ -285,6 +293,15 @@ OVEditor::Control OVEditor::identify (const juce::Button& button) const
 
     if (button.getComponentID().startsWith ("sbc"))
         return Control::sampleButton;
+
+    if (const auto* control = dynamic_cast<const OVControlPanel*> (controlPanel.get()))
+    {
+        if (component == control->mixerButton.get())
+            return Control::mixerButton;
+
+        if (component == control->exportButton.get())
+            return Control::exportButton;
+    }
 
     if (component == mixerPanel.get())
         return Control::mixerPanel;

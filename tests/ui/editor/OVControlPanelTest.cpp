@@ -556,3 +556,36 @@ TEST_F (ControlPanelTest, LooksInPlaybackAndPerformanceMode)
         test::renderEditorSizes (*editor, manager(), "control_panel_editor");
         editor.reset(); });
 }
+
+TEST_F (ControlPanelTest, ChoosingAUnitClosesTheMixerAndExportOverlays)
+{
+    std::unique_ptr<OVEditor> editor;
+    OVControlPanel* editorPanel = nullptr;
+    onMessageThread ([&]
+                     {
+        editor.reset (dynamic_cast<OVEditor*> (processor->createEditorIfNeeded()));
+        editorPanel = dynamic_cast<OVControlPanel*> (editor->getChildComponent (0)); });
+    ASSERT_NE (editorPanel, nullptr);
+
+    for (auto* button : std::initializer_list<juce::Button*> { editorPanel->mixerButton.get(), editorPanel->exportButton.get() })
+    {
+        onMessageThread ([&]
+                         { button->triggerClick(); });
+        test::drainMessageQueue();
+        onMessageThread ([&]
+                         {
+            EXPECT_NE (editor->getOverlay(), OVEditor::Overlay::None);
+            auto& unitSwitch = *editorPanel->unitSwitch;
+            const auto now = juce::Time::getCurrentTime();
+            unitSwitch.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 1.0f, 1.0f }, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                    &unitSwitch, &unitSwitch, now, { 1.0f, 1.0f }, now, 1, false)); });
+        test::drainMessageQueue();
+        onMessageThread ([&]
+                         {
+            EXPECT_FALSE (button->getToggleState());
+            EXPECT_EQ (editor->getOverlay(), OVEditor::Overlay::None); });
+    }
+
+    onMessageThread ([&]
+                     { editor.reset(); });
+}

@@ -45,7 +45,7 @@ void roundLeftOnly (OVButton& button)
     button.roundTopRight = button.roundBottomRight = false;
 }
 
-/** (x, y, width, height) of r's part right of left, clamped to what r has. */
+/** The next width pixels from one end of the row, at most what the row has left. */
 juce::Rectangle<int> takeLeft (juce::Rectangle<int>& row, int width)
 {
     return row.removeFromLeft (juce::jmax (0, juce::jmin (width, row.getWidth())));
@@ -492,7 +492,6 @@ void OVControlPanel::disintegrationCounterChanged (unsigned char counter)
     disintegrationStepper->value = counter;
     disintegrationStepper->repaint();
 
-
     // The running countdown may have been clamped to the new counter.
     if (dice.getState().disintegration && playhead.playing)
         disintegrationStepper->showCounter (true, juce::String ((int) dice.disintegrationCountdown.load()));
@@ -735,31 +734,54 @@ juce::Component* OVControlPanel::getControlForParameter (juce::uint16 id) const 
 {
     switch (id)
     {
-        case 0: return diceButton.get();
-        case 1: return diceModeSwitch.get();
-        case 2: return momentaryButton.get();
-        case 3: return modeSwitch.get();
-        case 4: return unitSwitch.get();
-        case 5: return disintegrationButton.get();
-        case 6: return disintegrationStepper.get();
-        case 7: return resetAllButton.get();
-        case 8: return lockButton.get();
-        case 9: return lockResetButton.get();
-        case 24: return barOf<OVSequenceBar> (OVUnitType::Sequencer)->anchorStepper.get();
+        case 0:
+            return diceButton.get();
+        case 1:
+            return diceModeSwitch.get();
+        case 2:
+            return momentaryButton.get();
+        case 3:
+            return modeSwitch.get();
+        case 4:
+            return unitSwitch.get();
+        case 5:
+            return disintegrationButton.get();
+        case 6:
+            return disintegrationStepper.get();
+        case 7:
+            return resetAllButton.get();
+        case 8:
+            return lockButton.get();
+        case 9:
+            return lockResetButton.get();
+        case 24:
+            return barOf<OVSequenceBar> (OVUnitType::Sequencer)->anchorStepper.get();
         case 25:
-        case 570: return infinityButton.get();
+        case 570:
+            return infinityButton.get();
         case 26:
-        case 571: return infinityStepper.get();
-        case 27: return barOf<OVSequenceBar> (OVUnitType::Sequencer)->quantizationBox.get();
-        case 28: return barOf<OVSequenceBar> (OVUnitType::Sequencer)->shiftLeftButton.get();
-        case 29: return barOf<OVSequenceBar> (OVUnitType::Sequencer)->shiftRightButton.get();
-        case 30: return barOf<OVSequenceBar> (OVUnitType::Sequencer)->polySwitch.get();
-        case 31: return barOf<OVSequenceBar> (OVUnitType::Sequencer)->smoothStepper.get();
-        case 87: return barOf<OVDensityBar> (OVUnitType::Density)->sliceStepper.get();
-        case 127: return barOf<OVPitchBar> (OVUnitType::Pitch)->pitchModeSwitch.get();
-        case 128: return barOf<OVPitchBar> (OVUnitType::Pitch)->scaleBox.get();
-        case 129: return barOf<OVPitchBar> (OVUnitType::Pitch)->fitButton.get();
-        default: break;
+        case 571:
+            return infinityStepper.get();
+        case 27:
+            return barOf<OVSequenceBar> (OVUnitType::Sequencer)->quantizationBox.get();
+        case 28:
+            return barOf<OVSequenceBar> (OVUnitType::Sequencer)->shiftLeftButton.get();
+        case 29:
+            return barOf<OVSequenceBar> (OVUnitType::Sequencer)->shiftRightButton.get();
+        case 30:
+            return barOf<OVSequenceBar> (OVUnitType::Sequencer)->polySwitch.get();
+        case 31:
+            return barOf<OVSequenceBar> (OVUnitType::Sequencer)->smoothStepper.get();
+        case 87:
+            return barOf<OVDensityBar> (OVUnitType::Density)->sliceStepper.get();
+        case 127:
+            return barOf<OVPitchBar> (OVUnitType::Pitch)->pitchModeSwitch.get();
+        case 128:
+            return barOf<OVPitchBar> (OVUnitType::Pitch)->scaleBox.get();
+        case 129:
+            return barOf<OVPitchBar> (OVUnitType::Pitch)->fitButton.get();
+        default:
+            break;
     }
 
     if (id < 20 || id >= 140)
@@ -770,11 +792,16 @@ juce::Component* OVControlPanel::getControlForParameter (juce::uint16 id) const 
 
     switch (id % 20)
     {
-        case 0: return controller.diceButton.get();
-        case 1: return controller.resetButton.get();
-        case 2: return controller.activeButton.get();
-        case 3: return barOf<OVUnitBar> ((OVUnitType) (i - 1))->barSwitch.get();
-        default: break;
+        case 0:
+            return controller.diceButton.get();
+        case 1:
+            return controller.resetButton.get();
+        case 2:
+            return controller.activeButton.get();
+        case 3:
+            return barOf<OVUnitBar> ((OVUnitType) (i - 1))->barSwitch.get();
+        default:
+            break;
     }
 
     const auto* stepper = barOf<OVUnitBar> ((OVUnitType) (i - 1))->diceStepper.get();
@@ -784,9 +811,13 @@ juce::Component* OVControlPanel::getControlForParameter (juce::uint16 id) const 
 
     switch (id % 20)
     {
-        case 4: return stepper->fixedStepper.get();
-        case 5: return stepper->minStepper.get();
-        case 6: return stepper->maxStepper.get();
-        default: return nullptr;
+        case 4:
+            return stepper->fixedStepper.get();
+        case 5:
+            return stepper->minStepper.get();
+        case 6:
+            return stepper->maxStepper.get();
+        default:
+            return nullptr;
     }
 }

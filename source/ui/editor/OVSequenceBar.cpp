@@ -6,8 +6,7 @@
 
 namespace
 {
-const juce::Colour trackColours[] = { juce::Colour (0xFFF6698A), juce::Colour (0xFFDD549E), juce::Colour (0xFFB563CE),
-                                      juce::Colour (0xFF8A73E5), juce::Colour (0xFF5E91DE), juce::Colour (0xFF60C09D) };
+const juce::Colour trackColours[] = { juce::Colour (0xFFF6698A), juce::Colour (0xFFDD549E), juce::Colour (0xFFB563CE), juce::Colour (0xFF8A73E5), juce::Colour (0xFF5E91DE), juce::Colour (0xFF60C09D) };
 
 std::unique_ptr<OVDrawableButton> makeArrow (const juce::String& icon, int offsetX)
 {

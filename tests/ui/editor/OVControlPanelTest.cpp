@@ -524,13 +524,45 @@ TEST_F (ControlPanelTest, MappingTargetsFollowTheActiveUnit)
                      { editor.reset(); });
 }
 
-TEST_F (ControlPanelTest, DiceClickBlinksTheActiveControllersLeftToRight)
+TEST_F (ControlPanelTest, DiceClickBlinksTheActiveControllersOnly)
 {
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    const auto blinking = [&] (int i)
+    {
+        auto& image = panel().unitControllers[(size_t) i]->blinkImage;
+        return image.isVisible() || animator.isAnimating (&image);
+    };
+
     input.click (*panel().diceButton, centreOf (*panel().diceButton));
+
+    // Density dices by default and blinks 120 ms later; Reverse does not dice.
     EXPECT_TRUE (test::waitUntil ([&]
-                                  { return panel().unitControllers[3]->blinkImage.isVisible() || juce::Desktop::getInstance().getAnimator().isAnimating (&panel().unitControllers[3]->blinkImage); }));
+                                  { return blinking (3); }));
     onMessageThread ([&]
-                     { EXPECT_TRUE (manager().actionManager.isEdited()); });
+                     {
+        EXPECT_FALSE (blinking (2));
+        EXPECT_TRUE (manager().actionManager.isEdited()); });
+}
+
+TEST_F (ControlPanelTest, MomentaryDiceRestoresOnReleaseWithoutAnUndoStep)
+{
+    OVPattern::Cells before {};
+    onMessageThread ([&]
+                     {
+        manager().sequencer.setStep (2, 4, true);
+        before = manager().sequencer.getPattern(); });
+
+    auto& momentary = *panel().momentaryButton;
+    input.press (momentary, centreOf (momentary));
+    onMessageThread ([&]
+                     { EXPECT_EQ (panel().diceButton->getState(), juce::Button::buttonDown); });
+    input.release (momentary, centreOf (momentary));
+
+    onMessageThread ([&]
+                     {
+        EXPECT_EQ (manager().sequencer.getPattern(), before);
+        EXPECT_EQ (panel().diceButton->getState(), juce::Button::buttonNormal);
+        EXPECT_FALSE (manager().actionManager.isEdited()); });
 }
 
 TEST_F (ControlPanelTest, LooksInPlaybackAndPerformanceMode)

@@ -2,10 +2,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** One MIDI-mappable control of a panel: the parameter's id and the control's bounds in the
-    panel's coordinates, where the MIDI-learn overlay places its box. */
+#include <cstdint>
+
+/** One MIDI-mappable control of a panel: its parameter and its bounds in the panel. */
 struct OVMappingTarget
 {
-    juce::uint16 parameterId = 0;
+    uint16_t parameterId = 0;
     juce::Rectangle<int> area;
 };

@@ -596,7 +596,9 @@ TEST_F (ControlPanelTest, ChoosingAUnitClosesTheMixerAndExportOverlays)
     onMessageThread ([&]
                      {
         editor.reset (dynamic_cast<OVEditor*> (processor->createEditorIfNeeded()));
-        editorPanel = dynamic_cast<OVControlPanel*> (editor->getChildComponent (0)); });
+        for (auto* child : editor->getChildren())
+            if (auto* found = dynamic_cast<OVControlPanel*> (child))
+                editorPanel = found; });
     ASSERT_NE (editorPanel, nullptr);
 
     for (auto* button : std::initializer_list<juce::Button*> { editorPanel->mixerButton.get(), editorPanel->exportButton.get() })

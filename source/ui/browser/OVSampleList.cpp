@@ -116,6 +116,7 @@ public:
         }
 
         setTooltip (item.file.file.getFullPathName());
+        setWantsKeyboardFocus (false);
     }
 
     void mouseDown (const juce::MouseEvent& e) override
@@ -123,6 +124,7 @@ public:
         if (e.source.getIndex() != 0 || item.list.sampleDragActive)
             return;
 
+        item.list.grabKeyboardFocus();
         select();
 
         if (e.source.isTouch())

@@ -6,6 +6,7 @@
 #include "support/AudioFixtures.h"
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"
+#include "support/EditorRender.h"
 #include "support/MessageThread.h"
 #include "support/TemporaryFolder.h"
 
@@ -367,4 +368,99 @@ TEST (LevelIndicator, DrawsThePeakFromTheBottom)
             EXPECT_TRUE (test::pixelIs (image, 4, 120, c.middle)) << c.level;
             EXPECT_TRUE (test::pixelIs (image, 4, 190, c.bottom)) << c.level;
         } });
+}
+
+TEST_F (SequencerPanelTest, RowMetersShowTheTrackLevelsAtSilenceAndFullScale)
+{
+    // A square a little over full scale, as the track's gain and cross-fades take some of it.
+    juce::AudioBuffer<float> square (2, 44100);
+
+    for (int i = 0; i < square.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            square.setSample (c, i, (i / 50) % 2 == 0 ? 1.25f : -1.25f);
+
+    const auto file = folder.getChild ("Square.wav");
+    ASSERT_TRUE (test::writeFloatWav (file, square, 44100.0));
+    drop ({ file.getFullPathName() }, rowCentre (0));
+    ASSERT_TRUE (waitForSamples (Paths { file.getFullPathName(), none, none, none, none, none }));
+    ASSERT_TRUE (test::waitUntil ([&]
+                                  { return track (0).getAudioFile().isLoaded(); }));
+
+    HostPlayHead host;
+    host.info.setBpm (120.0);
+    processor->setPlayHead (&host);
+    processor->prepareToPlay (44100.0, 512);
+    manager.sequencer.setPoly (true, false);
+
+    for (unsigned char s = 0; s < 16; ++s)
+        manager.sequencer.setStep (0, s, true);
+
+    const auto render = [&] (bool playing, int blocks)
+    {
+        juce::AudioBuffer<float> buffer (2 * OVProcessor::numOutputBuses, 512);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            host.info.setIsPlaying (playing);
+            host.info.setTimeInSamples (b * 512);
+            buffer.clear();
+            const juce::ScopedLock sl (processor->getCallbackLock());
+            processor->processBlock (buffer, midi);
+        }
+    };
+
+    const auto meterOf = [&] (int t)
+    {
+        std::pair<float, bool> shown;
+        test::runOnMessageThread ([&]
+                                  {
+            const auto& meter = *panel().trackViews[(size_t) t]->levelIndicator;
+            shown = { meter.level, meter.clipping }; });
+        return shown;
+    };
+
+    render (false, 8);
+    test::drainMessageQueue();
+    EXPECT_EQ (meterOf (0), std::make_pair (0.0f, false)) << "silence";
+
+    render (true, 40);
+    EXPECT_TRUE (test::waitUntil ([&]
+                                  { return meterOf (0).first >= 1.0f; }))
+        << "level " << meterOf (0).first;
+    EXPECT_TRUE (meterOf (0).second) << "full scale shows as clipping";
+    EXPECT_EQ (meterOf (1).first, 0.0f) << "a silent track stays empty";
+
+    test::runOnMessageThread ([&]
+                              {
+        auto& meter = *panel().trackViews[0]->levelIndicator;
+        const auto image = test::paintToImage (meter);
+        EXPECT_TRUE (test::pixelIs (image, meter.getWidth() / 2, meter.getHeight() / 2, OVColours::meterClip)); });
+
+    processor->releaseResources();
+    processor->setPlayHead (nullptr);
+}
+
+TEST_F (SequencerPanelTest, RendersWithSixLoadedTracks)
+{
+    Paths loops;
+
+    for (int t = 0; t < 6; ++t)
+        loops.push_back (writeLoop ("Loop " + juce::String (t + 1) + " Groove.wav", 110.0 * (t + 1)).getFullPathName());
+
+    drop (loops, rowCentre (0));
+    ASSERT_TRUE (waitForSamples (loops));
+
+    test::runOnMessageThread ([&]
+                              {
+        manager.setActiveTrack (3);
+        track (1).setSolo (true);
+        track (4).setMute (true);
+        manager.dice.getTrack (5).setLocked (true);
+        test::saveLook (test::paintToImage (panel()), "sequencer_panel");
+
+        OVEditor editor (*processor);
+
+        for (const auto& file : test::renderEditorSizes (editor, manager, "sequencer_panel_editor"))
+            EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName(); });
 }

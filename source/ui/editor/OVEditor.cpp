@@ -120,7 +120,12 @@ OVEditor::OVEditor (OVProcessor& processor)
 
     controlPanel = std::make_unique<PanelSlot> (OVColours::panel);
     addAndMakeVisible (*controlPanel);
-    sequencerPanel = std::make_unique<OVSequencerPanel> (manager);
+    auto sequencer = std::make_unique<OVSequencerPanel> (manager);
+
+    for (auto& button : sequencer->sampleButtons)
+        button->addListener (this);
+
+    sequencerPanel = std::move (sequencer);
     addAndMakeVisible (*sequencerPanel);
     bottomPanel = std::make_unique<PanelSlot> (OVColours::panel);
     addAndMakeVisible (*bottomPanel);

@@ -372,12 +372,12 @@ TEST (LevelIndicator, DrawsThePeakFromTheBottom)
 
 TEST_F (SequencerPanelTest, RowMetersShowTheTrackLevelsAtSilenceAndFullScale)
 {
-    // A square a little over full scale, as the track's gain and cross-fades take some of it.
+    // A square well over full scale, as the track's stretcher and cross-fades take some of it.
     juce::AudioBuffer<float> square (2, 44100);
 
     for (int i = 0; i < square.getNumSamples(); ++i)
         for (int c = 0; c < 2; ++c)
-            square.setSample (c, i, (i / 50) % 2 == 0 ? 1.25f : -1.25f);
+            square.setSample (c, i, (i / 50) % 2 == 0 ? 2.0f : -2.0f);
 
     const auto file = folder.getChild ("Square.wav");
     ASSERT_TRUE (test::writeFloatWav (file, square, 44100.0));

@@ -339,6 +339,53 @@ TEST_F (SequencerPanelTest, HeaderEditsApplyToAllTracksUnderAll)
             EXPECT_NE (track (t).getState().factor, (int) OVTrackFactor::Four) << "the switch was one step"; });
 }
 
+TEST_F (SequencerPanelTest, OffsetArrowsAndDragZoneShiftTheSelectedTracks)
+{
+    test::runOnMessageThread ([&]
+                              { manager.setActiveTrack (2); });
+    auto& left = *panel().offsetLeftButton;
+    input->click (left, left.getLocalBounds().getCentre().toFloat());
+    EXPECT_EQ (track (1).getState().offset, 1);
+
+    // One arrow width to the right is 2.5 slices, of which whole ones count; the right arrow's
+    // direction.
+    const auto width = (float) left.getWidth();
+    const juce::Point<float> zone ((float) left.getRight() + 4.0f, (float) left.getBounds().getCentreY());
+    input->drag (panel(), zone, zone + juce::Point<float> (width, 0.0f), 8);
+
+    test::runOnMessageThread ([&]
+                              {
+        EXPECT_EQ (track (1).getState().offset, track (1).getState().offsetRange - 1);
+        EXPECT_EQ (track (0).getState().offset, 0) << "an unselected track";
+        manager.actionManager.undo();
+        EXPECT_EQ (track (1).getState().offset, 1) << "the drag was one step"; });
+}
+
+TEST_F (SequencerPanelTest, MappingTargetsAndButtonsAgree)
+{
+    test::runOnMessageThread ([&]
+                              {
+        const auto targets = panel().getMappingTargets();
+        std::vector<int> ids;
+
+        for (const auto& target : targets)
+        {
+            ids.push_back (target.parameterId);
+            EXPECT_TRUE (panel().getLocalBounds().contains (target.area)) << target.parameterId;
+
+            if (auto* button = panel().getMappingButton (target.parameterId))
+                EXPECT_EQ (panel().getLocalArea (button, button->getLocalBounds()), target.area) << target.parameterId;
+        }
+
+        ASSERT_GE (ids.size(), 13u);
+        EXPECT_EQ (std::vector<int> (ids.begin(), ids.begin() + 12), (std::vector<int> { 10, 500, 510, 511, 512, 520, 530, 531, 540, 550, 11, 12 })) << "the slicer is hidden";
+        EXPECT_EQ (ids.size(), 12u + 24u);
+        EXPECT_EQ (panel().getMappingButton (1021), panel().trackViews[2]->muteButton.get());
+        EXPECT_EQ (panel().getMappingButton (1054), panel().trackViews[5]->eraseButton.get());
+        EXPECT_EQ (panel().getMappingButton (1062), nullptr);
+        EXPECT_EQ (panel().getMappingButton (1002), nullptr) << "volume has no row control"; });
+}
+
 TEST (LevelIndicator, DrawsThePeakFromTheBottom)
 {
     struct Case

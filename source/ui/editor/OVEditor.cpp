@@ -5,6 +5,7 @@
 #include "OVHeaderPanel.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
+#include "OVSequencerPanel.h"
 
 namespace
 {
@@ -136,7 +137,12 @@ OVEditor::OVEditor (OVProcessor& processor)
     control->exportButton->addListener (this);
     controlPanel = std::move (control);
     addAndMakeVisible (*controlPanel);
-    sequencerPanel = std::make_unique<PanelSlot> (OVColours::panel);
+    auto sequencer = std::make_unique<OVSequencerPanel> (manager);
+
+    for (auto& button : sequencer->sampleButtons)
+        button->addListener (this);
+
+    sequencerPanel = std::move (sequencer);
     addAndMakeVisible (*sequencerPanel);
     bottomPanel = std::make_unique<OVBottomPanel> (manager);
     addAndMakeVisible (*bottomPanel);
@@ -304,6 +310,10 @@ juce::Button* OVEditor::getMappingButton (unsigned short parameterId)
 {
     if (auto* control = dynamic_cast<OVControlPanel*> (controlPanel.get()))
         if (auto* button = dynamic_cast<juce::Button*> (control->getControlForParameter (parameterId)))
+            return button;
+
+    if (auto* sequencer = dynamic_cast<OVSequencerPanel*> (sequencerPanel.get()))
+        if (auto* button = sequencer->getMappingButton (parameterId))
             return button;
 
     if (auto* bottom = dynamic_cast<OVBottomPanel*> (bottomPanel.get()))

@@ -1,7 +1,9 @@
 #include "OVEditor.h"
 
+#include "OVMappingPanel.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
+#include "OVSettingsPanel.h"
 
 namespace
 {
@@ -123,6 +125,14 @@ OVEditor::OVEditor (OVProcessor& processor)
     addAndMakeVisible (*sequencerPanel);
     bottomPanel = std::make_unique<PanelSlot> (OVColours::panel);
     addAndMakeVisible (*bottomPanel);
+
+    mappingPanel = std::make_unique<OVMappingPanel> (manager, OVMappingPanel::Panels { controlPanel.get(), sequencerPanel.get(), mixerPanel.get(), bottomPanel.get() });
+    addChildComponent (*mappingPanel);
+
+    auto settings = std::make_unique<OVSettingsPanel> (manager, standalone, standalone ? OVSettingsPanel::AudioOutput::ofStandaloneHolder() : OVSettingsPanel::AudioOutput {});
+    settings->closeButton->addListener (this);
+    settingsPanel = std::move (settings);
+    addChildComponent (*settingsPanel);
     headerPanel = std::make_unique<PanelSlot> (OVColours::raised);
     addAndMakeVisible (*headerPanel);
 
@@ -274,8 +284,13 @@ void OVEditor::editorHeightChanged (int height)
     setSize (widthForHeight (h), h);
 }
 
-juce::Button* OVEditor::getMappingButton (unsigned short)
+juce::Button* OVEditor::getMappingButton (unsigned short parameterId)
 {
+    for (auto* panel : { controlPanel.get(), sequencerPanel.get(), bottomPanel.get(), mixerPanel.get() })
+        if (auto* source = dynamic_cast<OVMappingTarget::Source*> (panel))
+            if (auto* control = source->getControlForParameter (parameterId))
+                return dynamic_cast<juce::Button*> (control);
+
     return nullptr;
 }
 
@@ -294,6 +309,9 @@ OVEditor::Control OVEditor::identify (const juce::Button& button) const
 
     if (component == infoPanel.get())
         return Control::infoPanel;
+
+    if (auto* settings = dynamic_cast<OVSettingsPanel*> (settingsPanel.get()); settings != nullptr && component == settings->closeButton.get())
+        return Control::settingsClose;
 
     return Control::other;
 }
@@ -318,6 +336,9 @@ void OVEditor::buttonClicked (juce::Button* button)
             closeOverlay (false);
             overlay = to;
         }
+
+        if (auto* mapping = dynamic_cast<OVMappingPanel*> (mappingPanel.get()); mapping != nullptr && toggledOn)
+            mapping->updateBoxes();
 
         setShown (mappingPanel.get(), toggledOn);
         return;
@@ -348,6 +369,9 @@ void OVEditor::openOverlay (Overlay to)
             setShown (exportPanel.get(), true);
             break;
         case Overlay::Settings:
+            if (auto* settings = dynamic_cast<OVSettingsPanel*> (settingsPanel.get()))
+                settings->refresh();
+
             setShown (settingsPanel.get(), true);
             break;
         case Overlay::Library:

@@ -17,4 +17,8 @@ struct OVColours
     static inline const juce::Colour disabledText { 0xFF3C3C3C };
     static inline const juce::Colour activeText { 0xFFFFFFFF };
     static inline const juce::Colour dropShadow { 0x40000000 };
+    static inline const juce::Colour deep { 0xFF212227 };
+    static inline const juce::Colour menu { 0xFF1C1D21 };
+    static inline const juce::Colour learnTarget { 0xFF00FF94 };
+    static inline const juce::Colour learnShade { 0x33000000 };
 };

@@ -1,6 +1,6 @@
+#include "OVMappingPanel.h"
 #include "OVColours.h"
 #include "OVDefaultsFile.h"
-#include "OVMappingPanel.h"
 #include "OVProcessor.h"
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"

@@ -1,7 +1,7 @@
+#include "OVSettingsPanel.h"
 #include "OVDefaultsFile.h"
 #include "OVEditor.h"
 #include "OVProcessor.h"
-#include "OVSettingsPanel.h"
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"
 #include "support/EditorRender.h"
@@ -34,7 +34,9 @@ class FakeDevice : public juce::AudioIODevice
 {
 public:
     FakeDevice (const juce::String& name, const juce::String& type, juce::AudioDeviceManager& devices, bool& lockWasFree)
-        : juce::AudioIODevice (name, type), manager (devices), openedWithLockFree (lockWasFree)
+        : juce::AudioIODevice (name, type)
+        , manager (devices)
+        , openedWithLockFree (lockWasFree)
     {
     }
 
@@ -85,7 +87,9 @@ class FakeType : public juce::AudioIODeviceType
 {
 public:
     FakeType (const juce::String& name, int count, juce::AudioDeviceManager& devices, bool& lockWasFree)
-        : juce::AudioIODeviceType (name), manager (devices), openedWithLockFree (lockWasFree)
+        : juce::AudioIODeviceType (name)
+        , manager (devices)
+        , openedWithLockFree (lockWasFree)
     {
         for (int i = 0; i < count; ++i)
             names.add (name + " output " + juce::String (i + 1));

@@ -1,6 +1,9 @@
 #include "OVMappingPanel.h"
+#include "OVBottomPanel.h"
 #include "OVColours.h"
 #include "OVDefaultsFile.h"
+#include "OVEditor.h"
+#include "OVHeaderPanel.h"
 #include "OVProcessor.h"
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"
@@ -42,7 +45,7 @@ struct TargetPanel : juce::Component, OVMappingTarget::Source
             b->setBounds (area.removeFromLeft (width).reduced (6));
     }
 
-    std::vector<OVMappingTarget> getMappingTargets() override
+    std::vector<OVMappingTarget> getMappingTargets() const override
     {
         std::vector<OVMappingTarget> targets;
 
@@ -52,7 +55,7 @@ struct TargetPanel : juce::Component, OVMappingTarget::Source
         return targets;
     }
 
-    juce::Component* getControlForParameter (juce::uint16 id) override
+    juce::Component* getControlForParameter (uint16_t id) const override
     {
         for (auto* b : buttons)
             if ((int) b->getProperties()["parameter"] == id)
@@ -305,4 +308,84 @@ TEST_F (MappingPanelTest, AResetKeepsTheLearningBoxAndLooksAreSaved)
     test::drainMessageQueue();
     EXPECT_EQ (toggledBoxes(), std::vector<juce::uint16> { 1000 }) << "the box still shows what learns";
     EXPECT_EQ (learning(), indexOf (1000));
+}
+
+TEST (MappingInEditor, TheHeadersMidiButtonShowsTheBottomPanelsTargetsToLearn)
+{
+    OVDefaultsFile::getDefaultLocation().deleteFile();
+    test::MessageThreadOwned<OVProcessor> processor ([] (OVProcessor& p) -> juce::AudioProcessorEditor*
+                                                     { return new OVEditor (p); });
+    std::unique_ptr<OVEditor> editor;
+    OVMappingPanel* overlay = nullptr;
+    OVHeaderPanel* header = nullptr;
+    OVBottomPanel* bottom = nullptr;
+    uint16_t learned = 0;
+
+    test::runOnMessageThread ([&]
+                              {
+        editor.reset (dynamic_cast<OVEditor*> (processor->createEditorIfNeeded()));
+
+        for (auto* child : editor->getChildren())
+        {
+            overlay = overlay != nullptr ? overlay : dynamic_cast<OVMappingPanel*> (child);
+            header = header != nullptr ? header : dynamic_cast<OVHeaderPanel*> (child);
+            bottom = bottom != nullptr ? bottom : dynamic_cast<OVBottomPanel*> (child);
+        } });
+
+    ASSERT_NE (overlay, nullptr);
+    ASSERT_NE (header, nullptr);
+    ASSERT_NE (bottom, nullptr);
+
+    {
+        test::DesktopInput input (*editor);
+        auto& midiButton = *header->midiButton;
+        input.click (midiButton, centre (midiButton));
+
+        std::vector<OVMappingTarget> targets;
+        test::runOnMessageThread ([&]
+                                  {
+            EXPECT_TRUE (overlay->isVisible());
+            targets = bottom->getMappingTargets();
+
+            for (const auto& p : OVConstants::midiParameters)
+            {
+                const auto it = std::find_if (targets.begin(), targets.end(), [&] (const OVMappingTarget& t)
+                                              { return t.parameterId == p.id; });
+                auto* box = overlay->getBox (p.id);
+                EXPECT_EQ (box->isVisible(), it != targets.end()) << p.id;
+
+                if (it != targets.end())
+                {
+                    EXPECT_EQ (box->getBounds(), overlay->getLocalArea (bottom, it->area)) << p.id;
+                    EXPECT_EQ ((juce::Component*) editor->getMappingButton (p.id), bottom->getControlForParameter (p.id)) << "the flash finds the control the box lies over";
+                }
+            } });
+        ASSERT_FALSE (targets.empty());
+
+        learned = targets.front().parameterId;
+        auto& box = *overlay->getBox (learned);
+        input.click (box, centre (box));
+        test::runOnMessageThread ([&]
+                                  { processor->getManager().midiManager.getMapping().handleMessage (juce::MidiMessage::controllerEvent (1, 33, 1)); });
+        test::drainMessageQueue();
+
+        test::runOnMessageThread ([&]
+                                  { test::saveLook (test::paintToImage (*editor), "mapping_overlay_editor"); });
+
+        input.click (midiButton, centre (midiButton));
+        test::runOnMessageThread ([&]
+                                  {
+            EXPECT_FALSE (overlay->isVisible());
+            EXPECT_EQ (processor->getManager().midiManager.getMapping().getLearnController(), -1); });
+    }
+
+    const auto stored = OVDefaultsFile (OVDefaultsFile::getDefaultLocation()).readMidiSettings();
+    ASSERT_NE (stored, nullptr);
+
+    test::runOnMessageThread ([&]
+                              {
+        OVProcessor other;
+        other.getManager().midiManager.loadSettingsFromXml (stored.get());
+        EXPECT_EQ (other.getManager().midiManager.getMapping().getMapping (indexOf (learned)).cc, 33);
+        editor.reset(); });
 }

@@ -1,6 +1,7 @@
 #include "OVSettingsPanel.h"
 #include "OVDefaultsFile.h"
 #include "OVEditor.h"
+#include "OVHeaderPanel.h"
 #include "OVProcessor.h"
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"
@@ -407,4 +408,48 @@ TEST (SettingsInEditor, RendersAtEverySize)
 
         for (const auto& file : test::renderEditorSizes (*editor, processor->getManager(), "settings_panel"))
             EXPECT_TRUE (file.existsAsFile()); });
+}
+
+TEST (SettingsInEditor, TheSettingsButtonOpensItAndItsCloseButtonClosesIt)
+{
+    OVDefaultsFile::getDefaultLocation().deleteFile();
+    test::MessageThreadOwned<OVProcessor> processor ([] (OVProcessor& p) -> juce::AudioProcessorEditor*
+                                                     { return new OVEditor (p); });
+    std::unique_ptr<OVEditor> editor;
+    OVSettingsPanel* settings = nullptr;
+    OVHeaderPanel* header = nullptr;
+
+    test::runOnMessageThread ([&]
+                              {
+        editor.reset (dynamic_cast<OVEditor*> (processor->createEditorIfNeeded()));
+
+        for (auto* child : editor->getChildren())
+        {
+            settings = settings != nullptr ? settings : dynamic_cast<OVSettingsPanel*> (child);
+            header = header != nullptr ? header : dynamic_cast<OVHeaderPanel*> (child);
+        } });
+
+    ASSERT_NE (settings, nullptr);
+    ASSERT_NE (header, nullptr);
+
+    {
+        test::DesktopInput input (*editor);
+
+        input.click (*header->settingsButton, centre (*header->settingsButton));
+        test::runOnMessageThread ([&]
+                                  {
+            EXPECT_TRUE (settings->isVisible());
+            EXPECT_EQ (editor->getOverlay(), OVEditor::Overlay::Settings); });
+
+        input.click (*settings->closeButton, centre (*settings->closeButton));
+        test::runOnMessageThread ([&]
+                                  {
+            EXPECT_FALSE (settings->isVisible());
+            EXPECT_EQ (editor->getOverlay(), OVEditor::Overlay::None);
+            EXPECT_FALSE (header->settingsButton->getToggleState()); });
+    }
+
+    EXPECT_TRUE (OVDefaultsFile::getDefaultLocation().existsAsFile());
+    test::runOnMessageThread ([&]
+                              { editor.reset(); });
 }

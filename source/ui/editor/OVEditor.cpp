@@ -3,9 +3,11 @@
 #include "OVBottomPanel.h"
 #include "OVControlPanel.h"
 #include "OVHeaderPanel.h"
+#include "OVMappingPanel.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
 #include "OVSequencerPanel.h"
+#include "OVSettingsPanel.h"
 
 namespace
 {
@@ -146,6 +148,14 @@ OVEditor::OVEditor (OVProcessor& processor)
     addAndMakeVisible (*sequencerPanel);
     bottomPanel = std::make_unique<OVBottomPanel> (manager);
     addAndMakeVisible (*bottomPanel);
+
+    mappingPanel = std::make_unique<OVMappingPanel> (manager, OVMappingPanel::Panels { controlPanel.get(), sequencerPanel.get(), mixerPanel.get(), bottomPanel.get() });
+    addChildComponent (*mappingPanel);
+
+    auto settings = std::make_unique<OVSettingsPanel> (manager, standalone, standalone ? OVSettingsPanel::AudioOutput::ofStandaloneHolder() : OVSettingsPanel::AudioOutput {});
+    settings->closeButton->addListener (this);
+    settingsPanel = std::move (settings);
+    addChildComponent (*settingsPanel);
 
     // The preset arrows step through the library's preset list once there is one.
     auto header = std::make_unique<OVHeaderPanel> (manager, standalone, nullptr);
@@ -308,16 +318,10 @@ void OVEditor::editorHeightChanged (int height)
 
 juce::Button* OVEditor::getMappingButton (unsigned short parameterId)
 {
-    if (auto* control = dynamic_cast<OVControlPanel*> (controlPanel.get()))
-        if (auto* button = dynamic_cast<juce::Button*> (control->getControlForParameter (parameterId)))
-            return button;
-
-    if (auto* sequencer = dynamic_cast<OVSequencerPanel*> (sequencerPanel.get()))
-        if (auto* button = sequencer->getMappingButton (parameterId))
-            return button;
-
-    if (auto* bottom = dynamic_cast<OVBottomPanel*> (bottomPanel.get()))
-        return bottom->getControlForParameter (parameterId);
+    for (auto* panel : { controlPanel.get(), sequencerPanel.get(), bottomPanel.get(), mixerPanel.get() })
+        if (auto* source = dynamic_cast<OVMappingTarget::Source*> (panel))
+            if (auto* control = source->getControlForParameter (parameterId))
+                return dynamic_cast<juce::Button*> (control);
 
     return nullptr;
 }
@@ -365,6 +369,9 @@ OVEditor::Control OVEditor::identify (const juce::Button& button) const
     if (component == infoPanel.get())
         return Control::infoPanel;
 
+    if (auto* settings = dynamic_cast<OVSettingsPanel*> (settingsPanel.get()); settings != nullptr && component == settings->closeButton.get())
+        return Control::settingsClose;
+
     return Control::other;
 }
 
@@ -388,6 +395,9 @@ void OVEditor::buttonClicked (juce::Button* button)
             closeOverlay (false);
             overlay = to;
         }
+
+        if (auto* mapping = dynamic_cast<OVMappingPanel*> (mappingPanel.get()); mapping != nullptr && toggledOn)
+            mapping->updateBoxes();
 
         setShown (mappingPanel.get(), toggledOn);
         return;
@@ -418,6 +428,9 @@ void OVEditor::openOverlay (Overlay to)
             setShown (exportPanel.get(), true);
             break;
         case Overlay::Settings:
+            if (auto* settings = dynamic_cast<OVSettingsPanel*> (settingsPanel.get()))
+                settings->refresh();
+
             setShown (settingsPanel.get(), true);
             break;
         case Overlay::Library:

@@ -735,7 +735,7 @@ std::vector<OVMappingTarget> OVSequencerPanel::getMappingTargets() const
     return targets;
 }
 
-juce::Button* OVSequencerPanel::getMappingButton (uint16_t parameterId) const
+juce::Button* OVSequencerPanel::getControlForParameter (uint16_t parameterId) const
 {
     switch (parameterId)
     {

@@ -22,7 +22,7 @@
     which read the panel's geometry. Audio files and folders dropped onto a row load into that
     track. It owns no model state. Message thread only.
 */
-class OVSequencerPanel : public juce::Component, public juce::FileDragAndDropTarget, private OVManager::Listener, private OVTrack::Listener, private juce::ScrollBar::Listener
+class OVSequencerPanel : public juce::Component, public juce::FileDragAndDropTarget, public OVMappingTarget::Source, private OVManager::Listener, private OVTrack::Listener, private juce::ScrollBar::Listener
 {
 public:
     /** What the middle-column views need to place themselves; written only by the panel. */
@@ -76,11 +76,11 @@ public:
     /** Paints a row button's action over the rows the pointer reaches during its drag. */
     void applyDragToTrack (const juce::MouseEvent& e);
 
-    std::vector<OVMappingTarget> getMappingTargets() const;
+    std::vector<OVMappingTarget> getMappingTargets() const override;
 
     /** The button that shows a mappable parameter, or null. Reads only pointers fixed at
         construction, so any thread may ask. */
-    juce::Button* getMappingButton (uint16_t parameterId) const;
+    juce::Button* getControlForParameter (uint16_t parameterId) const override;
 
     const ViewGeometry& getGeometry() const noexcept { return geometry; }
     juce::Rectangle<int> getSequenceArea() const noexcept { return sequenceArea; }

@@ -17,6 +17,10 @@ struct OVColours
     static inline const juce::Colour disabledText { 0xFF3C3C3C };
     static inline const juce::Colour activeText { 0xFFFFFFFF };
     static inline const juce::Colour dropShadow { 0x40000000 };
+    static inline const juce::Colour deep { 0xFF212227 };
+    static inline const juce::Colour menu { 0xFF1C1D21 };
+    static inline const juce::Colour learnTarget { 0xFF00FF94 };
+    static inline const juce::Colour learnShade { 0x33000000 };
 
     // Tracks 1 to 6; index 0 of these tables is track 1.
     static inline const juce::Colour tracks[6] { juce::Colour (0xFFF6698A), juce::Colour (0xFFDD549E), juce::Colour (0xFFB563CE), juce::Colour (0xFF8A73E5), juce::Colour (0xFF5E91DE), juce::Colour (0xFF60C09D) };

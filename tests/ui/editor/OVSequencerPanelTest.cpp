@@ -373,17 +373,17 @@ TEST_F (SequencerPanelTest, MappingTargetsAndButtonsAgree)
             ids.push_back (target.parameterId);
             EXPECT_TRUE (panel().getLocalBounds().contains (target.area)) << target.parameterId;
 
-            if (auto* button = panel().getMappingButton (target.parameterId))
+            if (auto* button = panel().getControlForParameter (target.parameterId))
                 EXPECT_EQ (panel().getLocalArea (button, button->getLocalBounds()), target.area) << target.parameterId;
         }
 
         ASSERT_GE (ids.size(), 13u);
         EXPECT_EQ (std::vector<int> (ids.begin(), ids.begin() + 12), (std::vector<int> { 10, 500, 510, 511, 512, 520, 530, 531, 540, 550, 11, 12 })) << "the slicer is hidden";
         EXPECT_EQ (ids.size(), 12u + 24u);
-        EXPECT_EQ (panel().getMappingButton (1021), panel().trackViews[2]->muteButton.get());
-        EXPECT_EQ (panel().getMappingButton (1054), panel().trackViews[5]->eraseButton.get());
-        EXPECT_EQ (panel().getMappingButton (1062), nullptr);
-        EXPECT_EQ (panel().getMappingButton (1002), nullptr) << "volume has no row control"; });
+        EXPECT_EQ (panel().getControlForParameter (1021), panel().trackViews[2]->muteButton.get());
+        EXPECT_EQ (panel().getControlForParameter (1054), panel().trackViews[5]->eraseButton.get());
+        EXPECT_EQ (panel().getControlForParameter (1062), nullptr);
+        EXPECT_EQ (panel().getControlForParameter (1002), nullptr) << "volume has no row control"; });
 }
 
 TEST (LevelIndicator, DrawsThePeakFromTheBottom)

@@ -1,5 +1,8 @@
 #include "OVEditor.h"
 
+#include "OVExportPanel.h"
+#include "OVInfoPanel.h"
+#include "OVMixerPanel.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
 
@@ -123,6 +126,21 @@ OVEditor::OVEditor (OVProcessor& processor)
     addAndMakeVisible (*sequencerPanel);
     bottomPanel = std::make_unique<PanelSlot> (OVColours::panel);
     addAndMakeVisible (*bottomPanel);
+
+    // The overlays lie under the header, where the info panel parks while closed.
+    auto mixer = std::make_unique<OVMixerPanel> (manager);
+    mixer->addListener (this);
+    addChildComponent (*mixer);
+    mixerPanel = std::move (mixer);
+    auto exports = std::make_unique<OVExportPanel> (manager);
+    exports->addListener (this);
+    addChildComponent (*exports);
+    exportPanel = std::move (exports);
+    auto info = std::make_unique<OVInfoPanel>();
+    info->addListener (this);
+    addAndMakeVisible (*info);
+    infoPanel = std::move (info);
+
     headerPanel = std::make_unique<PanelSlot> (OVColours::raised);
     addAndMakeVisible (*headerPanel);
 
@@ -274,8 +292,14 @@ void OVEditor::editorHeightChanged (int height)
     setSize (widthForHeight (h), h);
 }
 
-juce::Button* OVEditor::getMappingButton (unsigned short)
+juce::Button* OVEditor::getMappingButton (unsigned short parameterId)
 {
+    constexpr unsigned short mixerReset = 1101;
+
+    if (parameterId == mixerReset)
+        if (auto* mixer = dynamic_cast<OVMixerPanel*> (mixerPanel.get()))
+            return &mixer->getResetButton();
+
     return nullptr;
 }
 

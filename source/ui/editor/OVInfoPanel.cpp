@@ -135,7 +135,9 @@ OVInfoPanel::OVInfoPanel()
 
     logoButton = std::make_unique<OVDrawableButton> (juce::Colours::transparentBlack);
     logoButton->setImages (getIcon ("info_orvane_logo"));
-    logoButton->imagePadding = 10;
+    // The round mark, unlike a wide word mark, must leave the credits and the notice above
+    // and below it clear.
+    logoButton->imagePadding = 35;
     logoButton->onClick = []
     {
         if (openPage)

@@ -203,7 +203,7 @@ void OVExportPanel::paintButton (juce::Graphics& g, bool, bool down)
     g.fillRoundedRectangle (0.0f, (float) -(W / 100), w, (float) (H + W / 100), w * 0.4f / 100.0f);
 
     const auto d = percentOf (H, 90.0f);
-    g.setColour (juce::Colour (0xFF1C1D21));
+    g.setColour (OVColours::deepWell);
     g.fillRect (W / 2, H / 2 - d / 2, 1, d);
 
     const auto h0 = (float) audioButtons[0]->getHeight();

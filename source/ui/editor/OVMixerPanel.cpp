@@ -11,8 +11,6 @@ int percentOf (int size, float percent) noexcept
     return (int) ((float) size * percent / 100.0f);
 }
 
-const juce::Colour muteOnColour { 0xFF58554B };
-const juce::Colour muteTextOnColour { 0xFFE5CB7F };
 constexpr unsigned char defaultVolume = 90;
 } // namespace
 
@@ -32,7 +30,7 @@ void OVMixerPanel::LevelIndicator::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
     const auto bar = juce::jmin (h, h * level);
-    g.setColour (clipping ? clipColour : OVColours::activeText);
+    g.setColour (clipping ? OVColours::clip : OVColours::activeText);
     g.fillRoundedRectangle (0.0f, h - bar, w, bar, w * 50.0f / 100.0f);
 }
 
@@ -92,7 +90,7 @@ OVMixerPanel::OVMixerPanel (OVManager& m)
             sequencer->getTrack (t).setSolo (soloButtons[(size_t) t]->getToggleState());
         };
 
-        muteButtons[i] = makeToggle ("M", "tm" + juce::String (t), muteOnColour, muteTextOnColour, track.getState().mute);
+        muteButtons[i] = makeToggle ("M", "tm" + juce::String (t), OVColours::muteOn, OVColours::muteTextOn, track.getState().mute);
         muteButtons[i]->onMouseDown = [this, t]
         {
             actionSteps.startAction();
@@ -157,6 +155,26 @@ OVMixerPanel::~OVMixerPanel()
 
     for (int t = 0; t < numTracks; ++t)
         sequencer->getTrack (t).removeListener (this);
+}
+
+std::vector<OVMappingTarget> OVMixerPanel::getMappingTargets() const
+{
+    constexpr uint16_t firstTrackParameter = 1000, trackParameterStride = 10, masterVolume = 1100, mixerReset = 1101;
+    std::vector<OVMappingTarget> targets;
+
+    for (int t = 0; t < numTracks; ++t)
+    {
+        const auto base = (uint16_t) (firstTrackParameter + trackParameterStride * t);
+        const juce::Rectangle<int> column (trackArea.getX() + t * stripWidth, trackArea.getY(), juce::jmax (stripWidth, 0), trackArea.getHeight());
+        targets.push_back ({ base, soloButtons[(size_t) t]->getBounds() });
+        targets.push_back ({ (uint16_t) (base + 1), muteButtons[(size_t) t]->getBounds() });
+        targets.push_back ({ (uint16_t) (base + 2), column });
+        targets.push_back ({ (uint16_t) (base + 5), panSteppers[(size_t) t]->getBounds() });
+    }
+
+    targets.push_back ({ masterVolume, masterArea });
+    targets.push_back ({ mixerReset, resetButton->getBounds() });
+    return targets;
 }
 
 juce::String OVMixerPanel::panToText (int pan)

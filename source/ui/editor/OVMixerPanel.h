@@ -2,6 +2,7 @@
 
 #include "OVActionSteps.h"
 #include "OVManager.h"
+#include "OVMappingTarget.h"
 #include "OVStepper.h"
 #include "OVTextButton.h"
 #include "ovk/Animator.h"
@@ -28,8 +29,6 @@ public:
         /** Linear peak: 0 silence, 1 full scale; may exceed 1. */
         float level = 0.0f;
         bool clipping = false;
-
-        static inline const juce::Colour clipColour { 0xFFFB0340 };
     };
 
     explicit OVMixerPanel (OVManager& manager);
@@ -47,6 +46,9 @@ public:
     void volumeChanged (unsigned char track, unsigned char volume) override;
     void panChanged (unsigned char track, signed char pan) override;
     void masterVolumeChanged (unsigned char volume) override;
+
+    /** Solo, mute, volume and pan of each track, then the master volume and the reset. */
+    std::vector<OVMappingTarget> getMappingTargets() const;
 
     /** The pan texts: 0 is "C", left "L12", right "R12"; typed text may drop the letter. */
     static juce::String panToText (int pan);

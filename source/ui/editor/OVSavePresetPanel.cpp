@@ -13,9 +13,6 @@ int percentOf (int size, float percent) noexcept
 {
     return (int) ((float) size * percent / 100.0f);
 }
-
-const juce::Colour formFill { 0xFF1C1D21 };
-const juce::Colour closeFill { 0xFF212227 };
 } // namespace
 
 OVSavePresetPanel::OVSavePresetPanel (OVManager& m)
@@ -59,7 +56,7 @@ OVSavePresetPanel::OVSavePresetPanel (OVManager& m)
     closeButton->square = true;
     closeButton->insetX = 22.0f;
     closeButton->insetY = 22.0f;
-    closeButton->normalColour = closeFill;
+    closeButton->normalColour = OVColours::closeMark;
     closeButton->imagePadding = 44;
     addAndMakeVisible (*closeButton);
 }
@@ -179,7 +176,7 @@ void OVSavePresetPanel::paint (juce::Graphics& g)
     const auto W = getWidth();
     const auto H = getHeight();
 
-    g.fillAll (formFill);
+    g.fillAll (OVColours::deepWell);
     g.setColour (OVColours::idleText);
     g.setFont (OVFonts::getExtraBold ((float) H * 8.0f / 100.0f, 0.1f));
     g.drawText ("Save New Preset", 0, 0, W, juce::jmax (percentOf (H, 30.0f), 0), juce::Justification::centred, true);

@@ -17,4 +17,9 @@ struct OVColours
     static inline const juce::Colour disabledText { 0xFF3C3C3C };
     static inline const juce::Colour activeText { 0xFFFFFFFF };
     static inline const juce::Colour dropShadow { 0x40000000 };
+    static inline const juce::Colour deepWell { 0xFF1C1D21 }; // forms and dividers on overlays
+    static inline const juce::Colour closeMark { 0xFF212227 };
+    static inline const juce::Colour muteOn { 0xFF58554B };
+    static inline const juce::Colour muteTextOn { 0xFFE5CB7F };
+    static inline const juce::Colour clip { 0xFFFB0340 };
 };

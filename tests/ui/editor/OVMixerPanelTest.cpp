@@ -1,5 +1,6 @@
 #include "OVMixerPanel.h"
 #include "OVDefaultLAF.h"
+#include "OVEditor.h"
 #include "OVProcessor.h"
 
 #include "support/AudioFixtures.h"
@@ -361,4 +362,47 @@ TEST (MixerLevelIndicator, DrawsAPillFromTheBottomInTheClipColourOnlyWhenClippin
             EXPECT_TRUE (test::pixelIs (image, 4, 80, c.low)) << c.level;
             EXPECT_TRUE (test::pixelIs (image, 4, 20, c.high)) << c.level;
         } });
+}
+
+TEST_F (MixerPanelTest, MappingTargetsNameEachControlWhereItLies)
+{
+    test::runOnMessageThread ([&]
+                              {
+        const auto targets = mixer().getMappingTargets();
+        ASSERT_EQ (targets.size(), 26u);
+
+        for (int t = 0; t < 6; ++t)
+        {
+            const auto* row = &targets[(size_t) (4 * t)];
+            EXPECT_EQ (row[0].parameterId, 1000 + 10 * t);
+            EXPECT_EQ (row[0].area, mixer().getSoloButton (t).getBounds());
+            EXPECT_EQ (row[1].parameterId, 1001 + 10 * t);
+            EXPECT_EQ (row[1].area, mixer().getMuteButton (t).getBounds());
+            EXPECT_EQ (row[2].parameterId, 1002 + 10 * t);
+            EXPECT_TRUE (row[2].area.contains (stripPoint (t, 50).roundToInt())) << t;
+            EXPECT_FALSE (row[2].area.contains (stripPoint (t + 1, 50).roundToInt())) << t;
+            EXPECT_EQ (row[3].parameterId, 1005 + 10 * t);
+            EXPECT_EQ (row[3].area, mixer().getPanStepper (t).getBounds());
+        }
+
+        EXPECT_EQ (targets[24].parameterId, 1100);
+        EXPECT_EQ (targets[24].area, mixer().getMasterArea());
+        EXPECT_EQ (targets[25].parameterId, 1101);
+        EXPECT_EQ (targets[25].area, mixer().getResetButton().getBounds()); });
+}
+
+TEST (MixerInEditor, TheMappingLookupAnswersOnlyTheMixerResetWithAMixerControl)
+{
+    test::MessageThreadOwned<OVProcessor> processor { [] (OVProcessor& p) -> juce::AudioProcessorEditor*
+                                                      { return new OVEditor (p); } };
+    test::runOnMessageThread ([&]
+                              {
+        std::unique_ptr<OVEditor> editor (dynamic_cast<OVEditor*> (processor->createEditorIfNeeded()));
+        ASSERT_NE (editor, nullptr);
+
+        auto* reset = editor->getMappingButton (1101);
+        ASSERT_NE (reset, nullptr);
+        EXPECT_EQ (reset->getButtonText(), "RESET");
+        EXPECT_NE (dynamic_cast<OVMixerPanel*> (reset->getParentComponent()), nullptr);
+        EXPECT_EQ (editor->getMappingButton (1100), nullptr); });
 }

@@ -168,8 +168,7 @@ TEST_F (MixerPanelTest, SoloAndMuteArePaintedAcrossTracksAndUndoneTogether)
                     const auto& state = sequencer().getTrack (t).getState();
                     f[(size_t) t] = c.mute ? state.mute : state.solo;
                     EXPECT_EQ ((c.mute ? mixer().getMuteButton (t) : mixer().getSoloButton (t)).getToggleState(), f[(size_t) t]) << c.name << " button " << t;
-                }
-            });
+                } });
             return f;
         };
 

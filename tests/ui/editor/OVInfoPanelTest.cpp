@@ -1,6 +1,7 @@
 #include "OVInfoPanel.h"
 #include "OVDefaultLAF.h"
 
+#include "support/ComponentImage.h"
 #include "support/DesktopInput.h"
 #include "support/MessageThread.h"
 
@@ -126,6 +127,34 @@ TEST_F (InfoPanelTest, TheNoticesViewShowsEveryNoticeAndSwitchesBack)
         EXPECT_TRUE (panel().getLogoButton().isVisible());
         EXPECT_TRUE (panel().getLink (5).isVisible());
         EXPECT_EQ (button.getY(), viewButtonY); });
+}
+
+TEST_F (InfoPanelTest, AHoveredTileLightsItsLabel)
+{
+    auto& tile = panel().getLink (3);
+    const auto labelPixelsIn = [&] (juce::Colour colour)
+    {
+        int count = 0;
+        test::runOnMessageThread ([&]
+                                  {
+            const auto image = test::paintToImage (tile);
+            for (int y = (int) ((float) image.getHeight() * 0.8f); y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    count += test::pixelIs (image, x, y, colour, 12) ? 1 : 0; });
+        return count;
+    };
+
+    const juce::Colour accent (0xFFE33161), white (0xFFFFFFFF);
+    input->move (panel(), { 5.0f, 5.0f });
+    EXPECT_EQ (labelPixelsIn (accent), 0);
+    EXPECT_GT (labelPixelsIn (white), 0);
+
+    input->move (tile, tile.getLocalBounds().getCentre().toFloat());
+    EXPECT_GT (labelPixelsIn (accent), 0);
+    EXPECT_EQ (labelPixelsIn (white), 0);
+
+    input->move (panel(), { 5.0f, 5.0f });
+    EXPECT_EQ (labelPixelsIn (accent), 0);
 }
 
 TEST (InfoPanelCredits, NameEachNoticedPieceOfSoftware)

@@ -1,6 +1,7 @@
 #include "OVEditor.h"
 
 #include "OVBottomPanel.h"
+#include "OVControlPanel.h"
 #include "OVExportPanel.h"
 #include "OVHeaderPanel.h"
 #include "OVInfoPanel.h"
@@ -133,7 +134,10 @@ OVEditor::OVEditor (OVProcessor& processor)
     else
         setLookAndFeel (&lookAndFeel);
 
-    controlPanel = std::make_unique<PanelSlot> (OVColours::panel);
+    auto control = std::make_unique<OVControlPanel> (manager);
+    control->mixerButton->addListener (this);
+    control->exportButton->addListener (this);
+    controlPanel = std::move (control);
     addAndMakeVisible (*controlPanel);
     sequencerPanel = std::make_unique<PanelSlot> (OVColours::panel);
     addAndMakeVisible (*sequencerPanel);
@@ -321,6 +325,10 @@ juce::Button* OVEditor::getMappingButton (unsigned short parameterId)
         if (auto* mixer = dynamic_cast<OVMixerPanel*> (mixerPanel.get()))
             return &mixer->getResetButton();
 
+    if (auto* control = dynamic_cast<OVControlPanel*> (controlPanel.get()))
+        if (auto* button = dynamic_cast<juce::Button*> (control->getControlForParameter (parameterId)))
+            return button;
+
     if (auto* bottom = dynamic_cast<OVBottomPanel*> (bottomPanel.get()))
         return bottom->getControlForParameter (parameterId);
 
@@ -333,6 +341,15 @@ OVEditor::Control OVEditor::identify (const juce::Button& button) const
 
     if (button.getComponentID().startsWith ("sbc"))
         return Control::sampleButton;
+
+    if (const auto* control = dynamic_cast<const OVControlPanel*> (controlPanel.get()))
+    {
+        if (component == control->mixerButton.get())
+            return Control::mixerButton;
+
+        if (component == control->exportButton.get())
+            return Control::exportButton;
+    }
 
     if (const auto* header = asHeader (headerPanel))
     {

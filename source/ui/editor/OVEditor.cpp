@@ -450,6 +450,7 @@ void OVEditor::openOverlay (Overlay to)
 void OVEditor::closeOverlay (bool alsoMidiLearn)
 {
     auto* header = asHeader (headerPanel);
+    auto* control = dynamic_cast<OVControlPanel*> (controlPanel.get());
 
     if (alsoMidiLearn)
     {
@@ -470,9 +471,11 @@ void OVEditor::closeOverlay (bool alsoMidiLearn)
     {
         case Overlay::Mixer:
             setShown (mixerPanel.get(), false);
+            untoggle (control != nullptr ? control->mixerButton.get() : nullptr);
             break;
         case Overlay::Export:
             setShown (exportPanel.get(), false);
+            untoggle (control != nullptr ? control->exportButton.get() : nullptr);
             break;
         case Overlay::Settings:
             setShown (settingsPanel.get(), false);

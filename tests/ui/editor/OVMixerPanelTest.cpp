@@ -1,6 +1,8 @@
 #include "OVMixerPanel.h"
+#include "OVControlPanel.h"
 #include "OVDefaultLAF.h"
 #include "OVEditor.h"
+#include "OVExportPanel.h"
 #include "OVProcessor.h"
 
 #include "support/AudioFixtures.h"
@@ -404,4 +406,70 @@ TEST (MixerInEditor, TheMappingLookupAnswersOnlyTheMixerResetWithAMixerControl)
         EXPECT_EQ (reset->getButtonText(), "RESET");
         EXPECT_NE (dynamic_cast<OVMixerPanel*> (reset->getParentComponent()), nullptr);
         EXPECT_EQ (editor->getMappingButton (1100), nullptr); });
+}
+
+TEST (MixerInEditor, APanelClickClosesItsOverlayAndReleasesItsButton)
+{
+    test::MessageThreadOwned<OVProcessor> processor { [] (OVProcessor& p) -> juce::AudioProcessorEditor*
+                                                      { return new OVEditor (p); } };
+    std::unique_ptr<OVEditor> editor;
+    test::runOnMessageThread ([&]
+                              { editor.reset (dynamic_cast<OVEditor*> (processor->createEditorIfNeeded())); });
+    ASSERT_NE (editor, nullptr);
+    test::DesktopInput input (*editor);
+
+    OVControlPanel* control = nullptr;
+    OVMixerPanel* mixer = nullptr;
+    OVExportPanel* exports = nullptr;
+    test::runOnMessageThread ([&]
+                              {
+        for (auto* child : editor->getChildren())
+        {
+            control = control != nullptr ? control : dynamic_cast<OVControlPanel*> (child);
+            mixer = mixer != nullptr ? mixer : dynamic_cast<OVMixerPanel*> (child);
+            exports = exports != nullptr ? exports : dynamic_cast<OVExportPanel*> (child);
+        } });
+    ASSERT_TRUE (control != nullptr && mixer != nullptr && exports != nullptr);
+
+    struct Case
+    {
+        const char* name;
+        juce::Button& button;
+        juce::Component& overlay;
+        juce::Point<float> closeAt;
+    };
+
+    const Case cases[] = {
+        { "mixer", *control->mixerButton, *mixer, { (float) mixer->getWidth() / 2.0f, 3.0f } },
+        { "export", *control->exportButton, *exports, { (float) exports->getWidth() * 0.96f, (float) exports->getWidth() * 0.035f } },
+    };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        for (const auto& c : cases)
+        {
+            input.click (c.button, c.button.getLocalBounds().getCentre().toFloat());
+            test::runOnMessageThread ([&]
+                                      {
+                EXPECT_TRUE (c.overlay.isVisible()) << c.name << " round " << round;
+                EXPECT_TRUE (c.button.getToggleState()) << c.name; });
+
+            input.click (c.overlay, c.closeAt);
+            test::runOnMessageThread ([&]
+                                      {
+                EXPECT_FALSE (c.overlay.isVisible()) << c.name;
+                EXPECT_FALSE (c.button.getToggleState()) << c.name << ": the next click opens it again";
+                EXPECT_EQ (editor->getOverlay(), OVEditor::Overlay::None) << c.name; });
+        }
+    }
+
+    // One overlay replacing the other releases the other's button.
+    input.click (*control->mixerButton, control->mixerButton->getLocalBounds().getCentre().toFloat());
+    input.click (*control->exportButton, control->exportButton->getLocalBounds().getCentre().toFloat());
+    test::runOnMessageThread ([&]
+                              {
+        EXPECT_FALSE (control->mixerButton->getToggleState());
+        EXPECT_FALSE (mixer->isVisible());
+        EXPECT_TRUE (exports->isVisible());
+        editor.reset(); });
 }

@@ -2,8 +2,11 @@
 
 #include "OVBottomPanel.h"
 #include "OVControlPanel.h"
+#include "OVExportPanel.h"
 #include "OVHeaderPanel.h"
+#include "OVInfoPanel.h"
 #include "OVMappingPanel.h"
+#include "OVMixerPanel.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
 #include "OVSequencerPanel.h"
@@ -149,8 +152,23 @@ OVEditor::OVEditor (OVProcessor& processor)
     bottomPanel = std::make_unique<OVBottomPanel> (manager);
     addAndMakeVisible (*bottomPanel);
 
+    // The overlays lie under the header, where the info panel parks while closed.
+    auto mixer = std::make_unique<OVMixerPanel> (manager);
+    mixer->addListener (this);
+    addChildComponent (*mixer);
+    mixerPanel = std::move (mixer);
+    auto exports = std::make_unique<OVExportPanel> (manager);
+    exports->addListener (this);
+    addChildComponent (*exports);
+    exportPanel = std::move (exports);
+
     mappingPanel = std::make_unique<OVMappingPanel> (manager, OVMappingPanel::Panels { controlPanel.get(), sequencerPanel.get(), mixerPanel.get(), bottomPanel.get() });
     addChildComponent (*mappingPanel);
+
+    auto info = std::make_unique<OVInfoPanel>();
+    info->addListener (this);
+    addAndMakeVisible (*info);
+    infoPanel = std::move (info);
 
     auto settings = std::make_unique<OVSettingsPanel> (manager, standalone, standalone ? OVSettingsPanel::AudioOutput::ofStandaloneHolder() : OVSettingsPanel::AudioOutput {});
     settings->closeButton->addListener (this);
@@ -450,6 +468,7 @@ void OVEditor::openOverlay (Overlay to)
 void OVEditor::closeOverlay (bool alsoMidiLearn)
 {
     auto* header = asHeader (headerPanel);
+    auto* control = dynamic_cast<OVControlPanel*> (controlPanel.get());
 
     if (alsoMidiLearn)
     {
@@ -470,9 +489,11 @@ void OVEditor::closeOverlay (bool alsoMidiLearn)
     {
         case Overlay::Mixer:
             setShown (mixerPanel.get(), false);
+            untoggle (control != nullptr ? control->mixerButton.get() : nullptr);
             break;
         case Overlay::Export:
             setShown (exportPanel.get(), false);
+            untoggle (control != nullptr ? control->exportButton.get() : nullptr);
             break;
         case Overlay::Settings:
             setShown (settingsPanel.get(), false);

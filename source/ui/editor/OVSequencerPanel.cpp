@@ -4,6 +4,7 @@
 #include "OVFonts.h"
 #include "OVIcons.h"
 #include "OVPopupController.h"
+#include "OVTrackColours.h"
 
 #include <algorithm>
 #include <cmath>
@@ -462,7 +463,7 @@ void OVSequencerPanel::paintOverChildren (juce::Graphics& g)
         {
             const auto r = (dragTrack + k) % OVSequencer::numTracks;
             const auto fill = rowBounds (r).withTrimmedLeft (m).withTrimmedRight (m).withTrimmedBottom (1);
-            g.setColour (OVColours::tracks[r].withAlpha (OVColours::dropHighlightAlpha));
+            g.setColour (OVTrackColours::of (r + 1).withAlpha (OVColours::dropHighlightAlpha));
             g.fillRect (fill);
 
             const auto& path = draggedFiles[k];
@@ -476,7 +477,7 @@ void OVSequencerPanel::paintOverChildren (juce::Graphics& g)
     {
         const auto area = sampleButtons[0]->getBounds().toFloat();
         const auto active = manager.getActiveTrack();
-        g.setColour (OVColours::tracks[juce::jlimit (1, OVSequencer::numTracks, (int) active) - 1].withAlpha (OVColours::dropHighlightAlpha));
+        g.setColour (OVTrackColours::of (juce::jlimit (1, OVSequencer::numTracks, (int) active)).withAlpha (OVColours::dropHighlightAlpha));
         g.fillRoundedRectangle (area, area.getHeight() * 16.0f / 100.0f);
     }
 }

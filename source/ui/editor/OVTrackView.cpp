@@ -2,6 +2,7 @@
 
 #include "OVFonts.h"
 #include "OVIcons.h"
+#include "OVTrackColours.h"
 
 namespace
 {
@@ -34,7 +35,7 @@ OVTrackView::TrackToggle::TrackToggle()
 juce::Colour OVTrackView::colourOfSelector (const juce::String& text)
 {
     const auto n = text.getIntValue();
-    return n >= 1 && n <= OVSequencer::numTracks ? OVColours::tracks[n - 1] : OVColours::allTracks;
+    return OVTrackColours::of (n >= 1 && n <= OVSequencer::numTracks ? n : 0);
 }
 
 void OVTrackView::TrackToggle::paintButton (juce::Graphics& g, bool, bool)
@@ -67,7 +68,7 @@ OVTrackView::OVTrackView (uint8_t trackNumber, OVManager& owner, OVActionSteps& 
     const auto id = juce::String (trackIndex);
 
     trackToggle = std::make_unique<TrackToggle>();
-    trackToggle->onColour = OVColours::darkTracks[trackIndex];
+    trackToggle->onColour = OVTrackColours::darkOf (trackIndex + 1);
     trackToggle->textSize = 21.0f;
     trackToggle->setButtonText (juce::String (trackIndex + 1));
     trackToggle->setToggleState (manager.getActiveTrack() == trackIndex + 1, juce::dontSendNotification);

@@ -89,6 +89,13 @@ void DesktopInput::doubleClick (const juce::Component& target, juce::Point<float
     release (target, at);
 }
 
+void DesktopInput::rightClick (const juce::Component& target, juce::Point<float> at)
+{
+    send (target, at, {}, gapBetweenClicks);
+    send (target, at, juce::ModifierKeys::rightButtonModifier, gapWithinGesture);
+    release (target, at);
+}
+
 void DesktopInput::drag (const juce::Component& target, juce::Point<float> from, juce::Point<float> to, int steps)
 {
     press (target, from);

@@ -24,6 +24,7 @@ public:
     /** A press and a release on one spot, apart from any earlier click. */
     void click (const juce::Component& target, juce::Point<float> at);
     void doubleClick (const juce::Component& target, juce::Point<float> at);
+    void rightClick (const juce::Component& target, juce::Point<float> at);
 
     /** Press at from, move to to in steps, release there. */
     void drag (const juce::Component& target, juce::Point<float> from, juce::Point<float> to, int steps = 4);

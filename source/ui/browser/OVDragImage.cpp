@@ -1,6 +1,5 @@
 #include "OVDragImage.h"
 
-#include "OVBrowserColours.h"
 #include "OVColours.h"
 #include "OVFonts.h"
 
@@ -16,7 +15,7 @@ juce::Image OVDragImage::make (int width, const juce::StringArray& labels, float
     juce::Graphics g (image);
     g.fillAll (OVColours::panel.withAlpha (fillAlpha));
     g.setFont (OVFonts::getExtraBold (fontScale * bandHeight, 0.1f));
-    g.setColour (OVColours::activeText.withAlpha (OVBrowserColours::dragTextAlpha));
+    g.setColour (OVColours::activeText.withAlpha (OVDragImage::textAlpha));
 
     const auto textX = (int) (1.2f * bandHeight);
     const auto textWidth = juce::jmax (0, juce::jmax (0, width - textX) - (int) (2.0f * bandHeight));

@@ -5,6 +5,10 @@
 /** The browser's drag pictures and its shortened names. */
 struct OVDragImage
 {
+    /** The alpha of a list row's drag picture and of every label. */
+    static constexpr juce::uint8 fillAlpha = 0x33;
+    static constexpr juce::uint8 textAlpha = 0x80;
+
     /** name, or its first keep characters followed by ".." once it is two or more longer. */
     static juce::String shorten (const juce::String& name, int keep);
 

@@ -1,11 +1,11 @@
 #include "OVLibraryPanel.h"
 
-#include "OVBrowserColours.h"
 #include "OVColours.h"
 #include "OVConstants.h"
 #include "OVFonts.h"
 #include "OVIcons.h"
 #include "OVPlayhead.h"
+#include "OVTrackColours.h"
 
 namespace
 {
@@ -30,7 +30,7 @@ OVLibraryPanel::OVLibraryPanel (OVManager& m)
     closeButton = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
     closeButton->setImages (getIcon ("close_off"), nullptr, getIcon ("close_on"));
     closeButton->drawBackground = true;
-    closeButton->normalColour = OVBrowserColours::listBackground;
+    closeButton->normalColour = OVColours::deep;
     closeButton->insetX = 30.0f;
     closeButton->insetY = 30.0f;
     closeButton->imagePadding = 45;
@@ -51,8 +51,8 @@ OVLibraryPanel::OVLibraryPanel (OVManager& m)
         tree->setOpenCloseButtonsVisible (openCloseButtons);
         tree->setDefaultOpenness (true);
         tree->setIndentSize (indent);
-        tree->setColour (juce::TreeView::backgroundColourId, OVBrowserColours::listBackground);
-        tree->setColour (juce::TreeView::selectedItemBackgroundColourId, OVBrowserColours::selectedRow);
+        tree->setColour (juce::TreeView::backgroundColourId, OVColours::deep);
+        tree->setColour (juce::TreeView::selectedItemBackgroundColourId, OVColours::menu);
         return tree;
     };
     presetsTree = makeTree (true, 0);
@@ -330,7 +330,7 @@ void OVLibraryPanel::RandomizeButton::paintButton (juce::Graphics& g, bool, bool
     const auto H = (float) getHeight();
     const auto enabled = isEnabled();
 
-    g.setColour (OVBrowserColours::listBackground);
+    g.setColour (OVColours::deep);
     g.fillRoundedRectangle (0.0f, 0.0f, W, H, H * 10.0f / 100.0f);
 
     const auto L = juce::jmin (W, W * 66.0f / 100.0f);
@@ -355,7 +355,7 @@ void OVLibraryPanel::OVTrackButtonLAF::drawButtonBackground (juce::Graphics& g, 
     if (down)
     {
         const auto track = juce::jlimit (0, 5, button.getComponentID().getTrailingIntValue());
-        g.fillAll (OVBrowserColours::lane[(size_t) track]);
+        g.fillAll (OVTrackColours::darkOf (track + 1));
     }
 
     if (auto* icon = getIcon (button.getToggleState() ? "library_sample_on" : "library_sample_off"))
@@ -421,7 +421,7 @@ OVLibraryPanel::SampleLane::SampleLane (unsigned char t, OVLibraryPanel* owner)
     sLMute = std::make_unique<OVTextButton> (juce::Colour (0x00000000));
     sLMute->setButtonText ("M");
     sLMute->cornerSize = 0.0f;
-    styleToggle (*sLMute, "sLMute", OVBrowserColours::muteOn, OVBrowserColours::muteText, trackObject->getState().mute);
+    styleToggle (*sLMute, "sLMute", OVColours::muteOn, OVColours::muteText, trackObject->getState().mute);
     sLMute->onClick = [this]
     { inEditStep ([this]
                   { trackObject->setMute (sLMute->getToggleState()); }); };
@@ -520,8 +520,8 @@ void OVLibraryPanel::SampleLane::showSounding (bool sounding)
 void OVLibraryPanel::SampleLane::paint (juce::Graphics& g)
 {
     const auto active = manager.getActiveTrack() == track + 1;
-    g.fillAll (dropHighlight || active ? OVBrowserColours::lane[track] : OVBrowserColours::listBackground);
-    g.setColour (OVBrowserColours::stripe[track]);
+    g.fillAll (dropHighlight || active ? OVTrackColours::darkOf (track + 1) : OVColours::deep);
+    g.setColour (OVTrackColours::of (track + 1));
     g.fillRect (0, 0, juce::jmin (getWidth(), getWidth() / 100), getHeight());
 }
 

@@ -1,6 +1,5 @@
 #include "OVPresetList.h"
 
-#include "OVBrowserColours.h"
 #include "OVColours.h"
 #include "OVConstants.h"
 #include "OVDragImage.h"
@@ -298,7 +297,7 @@ public:
     void paint (juce::Graphics& g) override
     {
         if (item.isSelected())
-            g.fillAll (OVBrowserColours::selectedRow);
+            g.fillAll (OVColours::menu);
 
         const auto r = rowHeight();
         g.setColour (item.isLoaded ? OVColours::accent : OVColours::activeText);
@@ -552,7 +551,7 @@ OVPresetList::OVPresetList (OVManager& m)
     // The list itself holds the focus, never a row, so that Delete reaches the list.
     setWantsKeyboardFocus (true);
     setFocusContainerType (juce::Component::FocusContainerType::none);
-    setColour (juce::TreeView::backgroundColourId, OVBrowserColours::listBackground);
+    setColour (juce::TreeView::backgroundColourId, OVColours::deep);
     getViewport()->setScrollBarsShown (true, false);
     dragScroller = std::make_unique<ovk::ViewportDragScroller> (*getViewport());
     getViewport()->getViewedComponent()->addMouseListener (this, false);
@@ -815,7 +814,7 @@ void OVPresetList::startDrag (juce::Component& row, juce::Point<int> mouse)
 
     const auto h = getClosedRowHeight();
     const auto width = juce::jmax (0, juce::jmax (0, getWidth() - (int) (1.2f * h)) - (int) (2.0f * h));
-    const auto image = OVDragImage::make (width, labels, h, 0.27f, OVBrowserColours::dragFillAlpha);
+    const auto image = OVDragImage::make (width, labels, h, 0.27f, OVDragImage::fillAlpha);
     const auto offset = -mouse;
     container->startDragging (description, &row, juce::ScaledImage (image), false, &offset);
     presetDragActive = true;

@@ -1,6 +1,5 @@
 #include "OVSampleList.h"
 
-#include "OVBrowserColours.h"
 #include "OVColours.h"
 #include "OVDataFolders.h"
 #include "OVDragImage.h"
@@ -184,7 +183,7 @@ public:
     void paintButton (juce::Graphics& g, bool, bool) override
     {
         if (item.isSelected())
-            g.fillAll (OVBrowserColours::selectedRow);
+            g.fillAll (OVColours::menu);
 
         const auto r = getHeight();
         g.setColour (item.exists ? OVColours::activeText : OVColours::disabledText);
@@ -203,7 +202,7 @@ private:
         if (! item.exists || container == nullptr)
             return;
 
-        const auto image = OVDragImage::make (item.list.getWidth(), { OVDragImage::shorten (name, 50) }, (float) getHeight(), 0.27f, OVBrowserColours::dragFillAlpha);
+        const auto image = OVDragImage::make (item.list.getWidth(), { OVDragImage::shorten (name, 50) }, (float) getHeight(), 0.27f, OVDragImage::fillAlpha);
         const auto offset = -mouse;
         container->startDragging ("sf" + item.file.file.getFullPathName(), this, juce::ScaledImage (image), false, &offset);
         item.list.sampleDragActive = true;
@@ -246,7 +245,7 @@ OVSampleList::OVSampleList (OVManager& m)
     // The list itself holds the focus, never a row, so that Delete reaches the list.
     setWantsKeyboardFocus (true);
     setFocusContainerType (juce::Component::FocusContainerType::none);
-    setColour (juce::TreeView::backgroundColourId, OVBrowserColours::listBackground);
+    setColour (juce::TreeView::backgroundColourId, OVColours::deep);
     getViewport()->setScrollBarsShown (true, false);
     dragScroller = std::make_unique<ovk::ViewportDragScroller> (*getViewport());
     sampleManager->addListener (this);

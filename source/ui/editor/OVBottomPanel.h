@@ -10,7 +10,7 @@
 /** The performance strip: the keyboard across the whole panel and the ten buttons over its header
     strip that switch the performance settings. The buttons follow the model, so changes made by
     MIDI or a loaded state show. None of its actions is an undo step. */
-class OVBottomPanel : public juce::Component, public OVSequencer::Listener, public OVPerformanceManager::Listener
+class OVBottomPanel : public juce::Component, public OVSequencer::Listener, public OVPerformanceManager::Listener, public OVMappingTarget::Source
 {
 public:
     explicit OVBottomPanel (OVManager& manager);
@@ -19,11 +19,11 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    std::vector<OVMappingTarget> getMappingTargets() const;
+    std::vector<OVMappingTarget> getMappingTargets() const override;
 
     /** The button of a mappable parameter, the one its target's area is taken from; null for
         others. Reads only the buttons, which are fixed from construction. */
-    juce::Button* getControlForParameter (uint16_t parameterId) const;
+    juce::Button* getControlForParameter (uint16_t parameterId) const override;
 
     void cueModeFxChanged (bool on) override;
     void snapshotActionChanged (OVSnapshotAction action) override;

@@ -16,19 +16,19 @@
     performance mode, the MIXER and EXPORT buttons, lock mode, disintegration and infinity,
     the six unit controllers with the unit switch, reset-all and the active unit's bar. It keeps
     no model state: every control writes the model and follows it through its listeners. */
-class OVControlPanel : public juce::Component, private OVManager::Listener, private OVPlayhead::Listener, private OVDice::Listener, private OVDiceTrack::Listener
+class OVControlPanel : public juce::Component, public OVMappingTarget::Source, private OVManager::Listener, private OVPlayhead::Listener, private OVDice::Listener, private OVDiceTrack::Listener
 {
 public:
     explicit OVControlPanel (OVManager& manager);
     ~OVControlPanel() override;
 
     /** The MIDI-mappable controls on show, in the panel's coordinates. */
-    std::vector<OVMappingTarget> getMappingTargets() const;
+    std::vector<OVMappingTarget> getMappingTargets() const override;
 
     /** The control that shows the parameter, whichever unit is active; null when none does.
         Reads only children that live as long as the panel, so any thread may ask while the
         panel exists. */
-    juce::Component* getControlForParameter (juce::uint16 parameterId) const noexcept;
+    juce::Component* getControlForParameter (juce::uint16 parameterId) const noexcept override;
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -2,10 +2,16 @@
 
 #include "OVBottomPanel.h"
 #include "OVControlPanel.h"
+#include "OVExportPanel.h"
 #include "OVHeaderPanel.h"
+#include "OVInfoPanel.h"
 #include "OVLibraryPanel.h"
+#include "OVMappingPanel.h"
+#include "OVMixerPanel.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
+#include "OVSequencerPanel.h"
+#include "OVSettingsPanel.h"
 
 namespace
 {
@@ -137,17 +143,44 @@ OVEditor::OVEditor (OVProcessor& processor)
     control->exportButton->addListener (this);
     controlPanel = std::move (control);
     addAndMakeVisible (*controlPanel);
-    sequencerPanel = std::make_unique<PanelSlot> (OVColours::panel);
+    auto sequencer = std::make_unique<OVSequencerPanel> (manager);
+
+    for (auto& button : sequencer->sampleButtons)
+        button->addListener (this);
+
+    sequencerPanel = std::move (sequencer);
     addAndMakeVisible (*sequencerPanel);
     bottomPanel = std::make_unique<OVBottomPanel> (manager);
     addAndMakeVisible (*bottomPanel);
 
-    // Parked behind the header while closed.
+    // The overlays lie under the header, where the info panel parks while closed.
+    auto mixer = std::make_unique<OVMixerPanel> (manager);
+    mixer->addListener (this);
+    addChildComponent (*mixer);
+    mixerPanel = std::move (mixer);
+    auto exports = std::make_unique<OVExportPanel> (manager);
+    exports->addListener (this);
+    addChildComponent (*exports);
+    exportPanel = std::move (exports);
+
+    mappingPanel = std::make_unique<OVMappingPanel> (manager, OVMappingPanel::Panels { controlPanel.get(), sequencerPanel.get(), mixerPanel.get(), bottomPanel.get() });
+    addChildComponent (*mappingPanel);
+
     auto library = std::make_unique<OVLibraryPanel> (manager);
     library->getCloseButton().addListener (this);
     juce::Component::SafePointer<OVPresetList> presetList (&library->getPresetList());
     libraryPanel = std::move (library);
     addAndMakeVisible (*libraryPanel);
+
+    auto info = std::make_unique<OVInfoPanel>();
+    info->addListener (this);
+    addAndMakeVisible (*info);
+    infoPanel = std::move (info);
+
+    auto settings = std::make_unique<OVSettingsPanel> (manager, standalone, standalone ? OVSettingsPanel::AudioOutput::ofStandaloneHolder() : OVSettingsPanel::AudioOutput {});
+    settings->closeButton->addListener (this);
+    settingsPanel = std::move (settings);
+    addChildComponent (*settingsPanel);
 
     auto header = std::make_unique<OVHeaderPanel> (manager, standalone, [presetList] (int step)
                                                    {
@@ -312,12 +345,10 @@ void OVEditor::editorHeightChanged (int height)
 
 juce::Button* OVEditor::getMappingButton (unsigned short parameterId)
 {
-    if (auto* control = dynamic_cast<OVControlPanel*> (controlPanel.get()))
-        if (auto* button = dynamic_cast<juce::Button*> (control->getControlForParameter (parameterId)))
-            return button;
-
-    if (auto* bottom = dynamic_cast<OVBottomPanel*> (bottomPanel.get()))
-        return bottom->getControlForParameter (parameterId);
+    for (auto* panel : { controlPanel.get(), sequencerPanel.get(), bottomPanel.get(), mixerPanel.get() })
+        if (auto* source = dynamic_cast<OVMappingTarget::Source*> (panel))
+            if (auto* control = source->getControlForParameter (parameterId))
+                return dynamic_cast<juce::Button*> (control);
 
     return nullptr;
 }
@@ -365,6 +396,9 @@ OVEditor::Control OVEditor::identify (const juce::Button& button) const
     if (component == infoPanel.get())
         return Control::infoPanel;
 
+    if (auto* settings = dynamic_cast<OVSettingsPanel*> (settingsPanel.get()); settings != nullptr && component == settings->closeButton.get())
+        return Control::settingsClose;
+
     if (auto* library = dynamic_cast<OVLibraryPanel*> (libraryPanel.get()); library != nullptr && component == &library->getCloseButton())
         return Control::libraryClose;
 
@@ -391,6 +425,9 @@ void OVEditor::buttonClicked (juce::Button* button)
             closeOverlay (false);
             overlay = to;
         }
+
+        if (auto* mapping = dynamic_cast<OVMappingPanel*> (mappingPanel.get()); mapping != nullptr && toggledOn)
+            mapping->updateBoxes();
 
         setShown (mappingPanel.get(), toggledOn);
         return;
@@ -421,6 +458,9 @@ void OVEditor::openOverlay (Overlay to)
             setShown (exportPanel.get(), true);
             break;
         case Overlay::Settings:
+            if (auto* settings = dynamic_cast<OVSettingsPanel*> (settingsPanel.get()))
+                settings->refresh();
+
             setShown (settingsPanel.get(), true);
             break;
         case Overlay::Library:
@@ -440,6 +480,7 @@ void OVEditor::openOverlay (Overlay to)
 void OVEditor::closeOverlay (bool alsoMidiLearn)
 {
     auto* header = asHeader (headerPanel);
+    auto* control = dynamic_cast<OVControlPanel*> (controlPanel.get());
 
     if (alsoMidiLearn)
     {
@@ -460,9 +501,11 @@ void OVEditor::closeOverlay (bool alsoMidiLearn)
     {
         case Overlay::Mixer:
             setShown (mixerPanel.get(), false);
+            untoggle (control != nullptr ? control->mixerButton.get() : nullptr);
             break;
         case Overlay::Export:
             setShown (exportPanel.get(), false);
+            untoggle (control != nullptr ? control->exportButton.get() : nullptr);
             break;
         case Overlay::Settings:
             setShown (settingsPanel.get(), false);

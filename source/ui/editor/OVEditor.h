@@ -3,6 +3,7 @@
 #include "OVColours.h"
 #include "OVDefaultLAF.h"
 #include "OVManager.h"
+#include "OVMappingTarget.h"
 #include "OVMidiMapping.h"
 #include "ovk/Animator.h"
 

@@ -3,6 +3,7 @@
 #include "OVColours.h"
 #include "OVFonts.h"
 #include "OVIcons.h"
+#include "OVTrackColours.h"
 
 namespace
 {
@@ -12,7 +13,6 @@ const juce::Colour generatedSlot { 0xFF783C55 }, generatedBar { 0xFFE33161 };
 const juce::Colour blinkColour { 0xFF9296AA };
 // Per white-key index: all tracks, then tracks 1 to 6.
 const std::array<juce::Colour, 7> keyColours { juce::Colour (0xFFE33161), juce::Colour (0xFF86485C), juce::Colour (0xFF7C3F65), juce::Colour (0xFF6B477A), juce::Colour (0xFF564E85), juce::Colour (0xFF445B81), juce::Colour (0xFF436F65) };
-const std::array<juce::Colour, 7> barColours { juce::Colour (0xFFE33161), juce::Colour (0xFFF6698A), juce::Colour (0xFFDD549E), juce::Colour (0xFFB563CE), juce::Colour (0xFF8A73E5), juce::Colour (0xFF5E91DE), juce::Colour (0xFF60C09D) };
 
 constexpr int firstSoloKey = 12;
 constexpr int firstSnapshotKey = OVPerformanceManager::firstSnapshotKey;
@@ -346,7 +346,7 @@ void OVPerformanceKeyboard::drawWhiteNote (int key, juce::Graphics& g, juce::Rec
             colour = OVColours::raised;
 
         if (key != 0 && key != firstSoloKey)
-            bar = barColours[(size_t) w];
+            bar = OVTrackColours::of (w);
     }
     else
     {

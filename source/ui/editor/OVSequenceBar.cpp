@@ -3,11 +3,10 @@
 #include "OVConstants.h"
 #include "OVFonts.h"
 #include "OVIcons.h"
+#include "OVTrackColours.h"
 
 namespace
 {
-const juce::Colour trackColours[] = { juce::Colour (0xFFF6698A), juce::Colour (0xFFDD549E), juce::Colour (0xFFB563CE), juce::Colour (0xFF8A73E5), juce::Colour (0xFF5E91DE), juce::Colour (0xFF60C09D) };
-
 std::unique_ptr<OVDrawableButton> makeArrow (const juce::String& icon, int offsetX)
 {
     auto button = std::make_unique<OVDrawableButton> (juce::Colours::transparentBlack);
@@ -51,7 +50,7 @@ void OVSequenceBar::AnchorStepper::paint (juce::Graphics& g)
         return;
     }
 
-    g.setColour (trackColours[juce::jlimit (1, 6, value) - 1].withMultipliedAlpha (alpha));
+    g.setColour (OVTrackColours::of (juce::jlimit (1, 6, value)).withMultipliedAlpha (alpha));
     g.setFont (OVFonts::getExtraBold ((float) getHeight() * fontSize / 100.0f, 0.1f));
     g.drawFittedText (juce::String (value), area, juce::Justification::centred, 1);
 }

@@ -17,4 +17,16 @@ struct OVColours
     static inline const juce::Colour disabledText { 0xFF3C3C3C };
     static inline const juce::Colour activeText { 0xFFFFFFFF };
     static inline const juce::Colour dropShadow { 0x40000000 };
+    static inline const juce::Colour deep { 0xFF212227 };
+    static inline const juce::Colour menu { 0xFF1C1D21 };
+    static inline const juce::Colour learnTarget { 0xFF00FF94 };
+    static inline const juce::Colour learnShade { 0x33000000 };
+
+    // The tracks' own colours are OVTrackColours.
+    static inline const juce::Colour allTracksOn { 0xFF7E2F49 };
+    static inline const juce::Colour muteOn { 0xFF58554B };
+    static inline const juce::Colour muteText { 0xFFE5CB7F };
+    static inline const juce::Colour meterBar { 0xFFFFFFFF };
+    static inline const juce::Colour meterClip { 0xFFFB0340 };
+    static constexpr juce::uint8 dropHighlightAlpha = 0x99;
 };

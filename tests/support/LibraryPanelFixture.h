@@ -106,6 +106,24 @@ protected:
         return file;
     }
 
+    /** A click through the handlers of the component under at, both in one message: buttons
+        that fire on mouse-up see nothing come between press and release. */
+    void clickThroughHandlers (juce::Component& parent, juce::Point<float> at, juce::ModifierKeys mods = {}) const
+    {
+        runOnMessageThread ([&]
+                            {
+            auto* target = parent.getComponentAt (at.roundToInt());
+            ASSERT_NE (target, nullptr);
+            const auto local = target->getLocalPoint (&parent, at);
+            const auto now = juce::Time::getCurrentTime();
+            const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), local, mods.withFlags (juce::ModifierKeys::leftButtonModifier), 1.0f, 0, 0, 0, 0, target, target, now, local, now, 1, false);
+            const juce::Component::SafePointer<juce::Component> alive (target);
+            target->mouseDown (e);
+
+            if (alive != nullptr)
+                target->mouseUp (e.withNewPosition (local)); });
+    }
+
     int popupCount() const
     {
         int count = 0;

@@ -203,7 +203,7 @@ TEST_F (LibraryPanelTest, RandomizeAllSkipsLockedAndEmptyTracksAsOneUndoStep)
         manager().dice.getTrack (0).setSampleLocked (true, true);
         manager().dice.getTrack (3).setSampleLocked (true, true); });
 
-    input->click (panel->getRandomizeButton(), { 10.0f, 5.0f });
+    clickThroughHandlers (*panel, panel->getLocalPoint (&panel->getRandomizeButton(), juce::Point<float> (10.0f, 5.0f)));
 
     ASSERT_TRUE (test::waitUntil ([&]
                                   { return trackFile (1) != tones[1] && trackFile (2) != tones[2] && trackFile (4) != tones[4]; },
@@ -222,7 +222,7 @@ TEST_F (LibraryPanelTest, RandomizeAllSkipsLockedAndEmptyTracksAsOneUndoStep)
         << "one undo step covers all three";
 
     // The delayed flashes find the panel gone without harm.
-    input->click (panel->getRandomizeButton(), { 10.0f, 5.0f });
+    clickThroughHandlers (*panel, panel->getLocalPoint (&panel->getRandomizeButton(), juce::Point<float> (10.0f, 5.0f)));
     input.reset();
     test::runOnMessageThread ([&]
                               { panel.reset(); });
@@ -240,7 +240,7 @@ TEST_F (LibraryPanelTest, HeadersSwitchBrowsersAndEveryLayoutFitsOrVanishes)
     auto& sampleList = panel->getSampleList();
     EXPECT_TRUE (presetList.isVisible());
 
-    input->click (panel->getSamplesTree(), { 20.0f, -5.0f });
+    clickThroughHandlers (*panel, panel->getLocalPoint (&panel->getSamplesTree(), juce::Point<float> (20.0f, -5.0f)));
     EXPECT_TRUE (sampleList.isVisible());
     EXPECT_FALSE (presetList.isVisible());
     EXPECT_FALSE (panel->getGenreCombo().isVisible());

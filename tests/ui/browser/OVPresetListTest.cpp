@@ -204,17 +204,15 @@ TEST_F (PresetListTest, OneDeleteKeyPressErasesTheSelectedPresetsOnceEachAfterIt
 
 TEST_F (PresetListTest, LovingAddsAFavouriteAndUnlovingInFavoritesDropsTheRow)
 {
-    // The list takes the focus first, as any earlier click gives it: the synthetic press that
-    // moves the focus reads no button held, which a mouse-up button takes as a cancelled click.
-    input->click (list(), row (2));
-    input->click (list(), row (2, 2));
-    input->click (list(), row (4, 2));
+    // The love buttons fire on mouse-up.
+    clickThroughHandlers (list(), row (2, 2));
+    clickThroughHandlers (list(), row (4, 2));
     EXPECT_EQ (presets().getFavorites(), (OVPresetManager::IdSet { "UPreset 003", "UPreset 005" }));
 
     showFolder (Folder::favorites);
     EXPECT_EQ (ids (false), (juce::StringArray { "UPreset 003", "UPreset 005" }));
 
-    input->click (list(), row (0, 2));
+    clickThroughHandlers (list(), row (0, 2));
     EXPECT_EQ (ids (false), juce::StringArray { "UPreset 005" });
     EXPECT_EQ (presets().getFavorites(), OVPresetManager::IdSet { "UPreset 005" });
 }

@@ -104,9 +104,9 @@ TEST_F (SampleListTest, RowGesturesLoveLoadAndRemove)
     const auto second = folder.getChild ("Loop 2.wav");
     const auto third = folder.getChild ("Loop 3.wav");
 
-    input->click (list(), row (1));
-    input->click (list(), row (1, 2));
-    input->click (list(), row (2, 2));
+    // The love buttons fire on mouse-up.
+    clickThroughHandlers (list(), row (1, 2));
+    clickThroughHandlers (list(), row (2, 2));
     EXPECT_TRUE (samples().isFavorite (ovk::File (second)));
     EXPECT_TRUE (samples().isFavorite (ovk::File (third)));
 
@@ -121,8 +121,7 @@ TEST_F (SampleListTest, RowGesturesLoveLoadAndRemove)
 
     showFolder (Folder::favorites);
     EXPECT_EQ (names(), (juce::StringArray { "Loop 2", "Loop 3" }));
-    input->click (list(), row (0));
-    input->click (list(), row (0, 2));
+    clickThroughHandlers (list(), row (0, 2));
     EXPECT_EQ (names(), juce::StringArray { "Loop 3" }) << "unloving in Favorites drops the row";
 
     // Delete removes the one selected user sample, in the folder that allows it only.

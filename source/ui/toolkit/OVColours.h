@@ -17,4 +17,13 @@ struct OVColours
     static inline const juce::Colour disabledText { 0xFF3C3C3C };
     static inline const juce::Colour activeText { 0xFFFFFFFF };
     static inline const juce::Colour dropShadow { 0x40000000 };
+
+    // Tracks 1 to 6; index 0 of these tables is track 1.
+    static inline const juce::Colour tracks[6] { juce::Colour (0xFFF6698A), juce::Colour (0xFFDD549E), juce::Colour (0xFFB563CE),
+                                                 juce::Colour (0xFF8A73E5), juce::Colour (0xFF5E91DE), juce::Colour (0xFF60C09D) };
+    static inline const juce::Colour dimTracks[6] { juce::Colour (0xFF5F3D4C), juce::Colour (0xFF593852), juce::Colour (0xFF4F3B5D),
+                                                    juce::Colour (0xFF443F63), juce::Colour (0xFF384661), juce::Colour (0xFF395251) };
+    static inline const juce::Colour waveform { 0xFF494D59 };
+    static inline const juce::Colour outsideRange { 0x80222222 };
+    static inline const juce::Colour dropSlice { 0x66E33161 };
 };

@@ -75,7 +75,7 @@ void OVLevelView::mouseDoubleClick (const juce::MouseEvent& e)
         if (dice.getLockMode())
             diceUnit.clearLocks (true);
         else
-            diceUnit.reset (false);
+            diceUnit.resetUnlocked();
     }
     else if (! dice.getLockMode())
     {

@@ -112,7 +112,7 @@ void OVUnitView::mouseDown (const juce::MouseEvent& e)
     {
         resetGesture = true;
         actions.startAction();
-        diceUnit.reset (false);
+        diceUnit.resetUnlocked();
     }
     else
     {

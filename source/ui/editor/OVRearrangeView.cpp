@@ -136,8 +136,7 @@ void OVRearrangeView::timerCallback()
     if (scrollBar == nullptr)
         return;
 
-    const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                              scrollBar, scrollBar, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 0, false);
+    const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, scrollBar, scrollBar, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 0, false);
     juce::MouseWheelDetails wheel {};
     wheel.deltaX = scrollStep;
     scrollBar->mouseWheelMove (e, wheel);

@@ -10,7 +10,7 @@
 namespace
 {
 constexpr int rowHeight = 101; // unit views 100 pixels tall
-constexpr int width = 640;     // 40 pixels per slice at 16 slices
+constexpr int width = 640; // 40 pixels per slice at 16 slices
 
 /** Six rows over a 640-pixel column. */
 struct Column : test::MiddleColumn

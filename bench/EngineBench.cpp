@@ -5,7 +5,8 @@
 namespace
 {
 // Six tracks of stretched stereo loops (100 BPM loops at 120 BPM, every cell on, all units on,
-// Shift mode) in 512-sample blocks with all seven buses: CPU time per second of audio.
+// Shift mode, every slice transposed) in 512-sample blocks with all seven buses: CPU time per
+// second of audio.
 void sixStretchedTracksPerSecond (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juceInit;
@@ -44,8 +45,22 @@ void sixStretchedTracksPerSecond (benchmark::State& state)
     }
 
     for (int t = 0; t < 6; ++t)
-        while (! sequencer.getTrack (t).getAudioFile().isLoaded())
+    {
+        auto& track = sequencer.getTrack (t);
+
+        while (! track.getAudioFile().isLoaded())
             juce::Thread::sleep (5);
+
+        // Every slice transposed, alternately up and down, so the pitch also moves at every
+        // slice boundary.
+        OVTrackSlice slices[OVTrackState::maxSlices];
+        std::copy (std::begin (track.getState().slices), std::end (track.getState().slices), std::begin (slices));
+
+        for (int i = 0; i < OVTrackState::maxSlices; ++i)
+            slices[i].pitch = (signed char) (i % 2 == 0 ? 3 : -4);
+
+        track.setSlices (slices, false);
+    }
 
     sequencer.setPoly (true, false);
     for (int s = 0; s < 16; ++s)

@@ -1,9 +1,9 @@
 #include "OVTimeStretcher.h"
 
 #include <benchmark/benchmark.h>
-#include <rubberband/RubberBandStretcher.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -12,12 +12,25 @@ constexpr int blockSize = 512;
 constexpr double ratio = 1.2;
 const float upThree = std::pow (2.0f, 3.0f / 12.0f);
 
-// A chord with some noise: enough partials for the formant analysis to work on.
-float sourceSample (int64_t i) noexcept
+// Two seconds of a chord with some noise, made once: enough partials for the formant analysis
+// to work on, read like a decoded loop so that only the stretching is timed.
+const std::vector<float>& sourceLoop()
 {
-    const auto t = (double) i / sampleRate;
-    const auto noise = (float) ((i * 7919) % 97) / 97.0f - 0.5f;
-    return (float) (0.2 * std::sin (2.0 * M_PI * 220.0 * t) + 0.1 * std::sin (2.0 * M_PI * 277.2 * t) + 0.1 * std::sin (2.0 * M_PI * 1330.0 * t)) + 0.02f * noise;
+    static const auto loop = []
+    {
+        std::vector<float> samples ((size_t) sampleRate * 2);
+
+        for (size_t i = 0; i < samples.size(); ++i)
+        {
+            const auto t = (double) i / sampleRate;
+            const auto noise = (float) ((i * 7919) % 97) / 97.0f - 0.5f;
+            samples[i] = (float) (0.2 * std::sin (2.0 * M_PI * 220.0 * t) + 0.1 * std::sin (2.0 * M_PI * 277.2 * t) + 0.1 * std::sin (2.0 * M_PI * 1330.0 * t)) + 0.02f * noise;
+        }
+
+        return samples;
+    }();
+
+    return loop;
 }
 
 // One second of stereo audio through the driver at ratio 1.2 and +3 semitones, in one of
@@ -33,12 +46,11 @@ void stretchOneSecond (benchmark::State& state)
     juce::AudioBuffer<float> out (2, blockSize);
     int64_t position = 0;
 
-    const auto reader = [&] (float* const* in, int k, int rewind)
+    const auto& loop = sourceLoop();
+    const auto reader = [&] (float* const* in, int k)
     {
-        position -= rewind;
-
         for (int i = 0; i < k; ++i)
-            in[0][i] = in[1][i] = sourceSample (position + i);
+            in[0][i] = in[1][i] = loop[(size_t) ((position + i) % (int64_t) loop.size())];
 
         position += k;
     };
@@ -60,44 +72,4 @@ void stretchOneSecond (benchmark::State& state)
 }
 BENCHMARK (stretchOneSecond)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 
-// The library alone, fed as the driver feeds it, for the choice of engine and window:
-// 0 R2 standard, 1 R2 short, 2 R3 standard, 3 R3 short.
-void libraryOptions (benchmark::State& state)
-{
-    using RB = RubberBand::RubberBandStretcher;
-    static const RB::Options choices[] = { RB::OptionEngineFaster,
-                                           RB::OptionEngineFaster | RB::OptionWindowShort,
-                                           RB::OptionEngineFiner,
-                                           RB::OptionEngineFiner | RB::OptionWindowShort };
-
-    RB stretcher ((size_t) sampleRate, 2, RB::OptionProcessRealTime | RB::OptionThreadingNever | RB::OptionChannelsTogether | choices[state.range (0)], ratio, upThree);
-    stretcher.setMaxProcessSize (4096);
-    juce::AudioBuffer<float> in (2, 4096), out (2, 4096);
-    int64_t position = 0;
-    double carry = 0.0;
-
-    for (auto _ : state)
-    {
-        for (int done = 0; done < (int) sampleRate; done += 128)
-        {
-            const auto x = 128 / ratio + carry;
-            const auto k = (int) x;
-            carry = x - k;
-
-            for (int i = 0; i < k; ++i)
-                in.setSample (0, i, sourceSample (position + i));
-
-            in.copyFrom (1, 0, in, 0, 0, k);
-            position += k;
-            stretcher.process (in.getArrayOfReadPointers(), (size_t) k, false);
-
-            if (const auto available = stretcher.available(); available > 0)
-                stretcher.retrieve (out.getArrayOfWritePointers(), (size_t) std::min (available, 4096));
-        }
-    }
-
-    static const char* const names[] = { "R2 standard", "R2 short", "R3 standard", "R3 short" };
-    state.SetLabel ((juce::String (names[state.range (0)]) + ", +3 semitones, per second of stereo audio").toStdString());
-}
-BENCHMARK (libraryOptions)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 } // namespace

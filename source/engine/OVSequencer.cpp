@@ -176,6 +176,8 @@ void OVSequencer::getNextAudioBlock (juce::AudioBuffer<float>* mainOutput, Track
             meter->setTargetValue (0.0f);
     }
 
+    publishMeters();
+
     if (startEdge)
     {
         syncPlayPosition (true, false);
@@ -484,6 +486,17 @@ void OVSequencer::updateMeters (const juce::AudioBuffer<float>& main, int n) noe
 
     for (int t = 0; t < numTracks; ++t)
         lift (trackLevels[(size_t) t], peaks[(size_t) t]);
+
+    publishMeters();
+}
+
+void OVSequencer::publishMeters() noexcept
+{
+    for (size_t t = 0; t < trackMeters.size(); ++t)
+        trackMeters[t].store (trackLevels[t].getCurrentValue(), std::memory_order_relaxed);
+
+    for (size_t c = 0; c < masterMeters.size(); ++c)
+        masterMeters[c].store (masterLevels[c].getCurrentValue(), std::memory_order_relaxed);
 }
 
 void OVSequencer::setStep (unsigned char track, unsigned char step, bool on)

@@ -6,6 +6,7 @@
 #include "OVTrack.h"
 
 #include <array>
+#include <atomic>
 
 class OVPerformanceManager;
 
@@ -105,8 +106,9 @@ public:
     bool getCueModeFx() const noexcept { return cueModeFx; }
     unsigned char getMasterVolume() const noexcept { return masterVolume; }
     bool getGate (int track) const noexcept { return gates[(size_t) track]; }
-    float getTrackLevel (int track) const noexcept { return trackLevels[(size_t) track].getCurrentValue(); }
-    float getMasterLevel (int channel) const noexcept { return masterLevels[(size_t) channel].getCurrentValue(); }
+    /** The meters as the audio thread last published them; any thread. */
+    float getTrackLevel (int track) const noexcept { return trackMeters[(size_t) track].load (std::memory_order_relaxed); }
+    float getMasterLevel (int channel) const noexcept { return masterMeters[(size_t) channel].load (std::memory_order_relaxed); }
     const juce::CriticalSection& getLock() const noexcept { return lock; }
 
     void addListener (Listener* l) { listeners.add (l); }
@@ -130,6 +132,7 @@ private:
     void postCycle() noexcept;
     void fadeEdges (juce::AudioBuffer<float>& main, TrackOutputs& outputs, int numSamples, bool startEdge) noexcept;
     void updateMeters (const juce::AudioBuffer<float>& main, int numSamples) noexcept;
+    void publishMeters() noexcept;
     void wrapRangePosition() noexcept;
 
     OVPlayheadBase& playhead;
@@ -156,6 +159,8 @@ private:
     std::array<float, numTracks> peaks {};
     std::array<Gain, numTracks> trackLevels;
     std::array<Gain, 2> masterLevels;
+    std::array<std::atomic<float>, numTracks> trackMeters {};
+    std::array<std::atomic<float>, 2> masterMeters {};
     OVPattern::Locks lockedSteps {};
     OVPerformanceManager* performanceManager = nullptr;
     juce::CriticalSection lock;

@@ -1,26 +1,24 @@
 #pragma once
 
+#include "ovk/SpectralStretch.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <memory>
+#include <array>
 #include <type_traits>
 #include <utility>
-
-namespace RubberBand
-{
-class RubberBandStretcher;
-}
+#include <vector>
 
 /** Plays a track's source at the tempo ratio, transposition and formant shift its slices
-    ask for. It feeds the stretch library with source samples pulled through the track's
+    ask for. It feeds the stretch engine with source samples pulled through the track's
     unit chain and hands back exactly as many output samples as asked for, so the source
     advances by output / rate on average (the fraction is carried from chunk to chunk).
 
     Parameters are asked for per chunk of at most 128 output samples, at the output offset
     where the audio fed with that chunk will be heard, so pitch changes land on slice
     boundaries. After every configuration, timing update or change of channel count the
-    next call re-seeks: the library is reset, given the audio before the source position as
-    pre-roll and primed, so the first sample heard lines up with the source position.
+    next call re-seeks at the source position and discards the engine's output latency, so
+    the first sample heard lines up with the source position.
 
     process() allocates nothing and takes no lock; the owner serialises all calls. */
 class OVTimeStretcher
@@ -58,11 +56,9 @@ public:
         Result (*invoke) (void*, Args...);
     };
 
-    /** Writes numSamples source samples into channels, starting rewind samples before the
-        source position, and leaves the source position numSamples - rewind further on.
-        rewind is 0 except for the pre-roll of a re-seek, which reads the audio leading up
-        to the position and leaves the position where it was. */
-    using SourceReader = FunctionRef<void (float* const* channels, int numSamples, int rewind)>;
+    /** Writes the next numSamples source samples into channels and advances the source
+        position by as many. */
+    using SourceReader = FunctionRef<void (float* const* channels, int numSamples)>;
 
     /** The parameters for an output offset counted from the start of the current block. */
     using ParamsProvider = FunctionRef<Params (int outputOffset)>;
@@ -72,15 +68,18 @@ public:
     static constexpr double minRate = 0.0001;
     static constexpr double maxRate = 10000.0;
 
+    /** The formant envelope smooths over harmonics of fundamentals above this. */
+    static constexpr double formantBaseHz = 200.0;
+
     OVTimeStretcher();
     ~OVTimeStretcher();
 
-    /** Builds the mono and stereo stretchers for a host rate (allocates); a later call at
+    /** Configures the mono and stereo engines for a host rate (allocates); a later call at
         the same rate keeps them. Either way the next process() re-seeks. */
     void configure (double sampleRate);
 
     /** Until the next configure, process() renders silence; that configure rebuilds the
-        stretchers even at the same rate. Frees nothing. */
+        engines even at the same rate. Frees nothing. */
     void release() noexcept;
 
     /** The next process() re-seeks at the track's source position. */
@@ -99,24 +98,24 @@ public:
     void process (float* const* out, int channels, int numSamples, double rate, SourceReader reader, ParamsProvider params) noexcept;
 
 private:
-    struct Engine;
+    void seek (ovk::SpectralStretch& engine, int channels, double rate, SourceReader& reader, ParamsProvider& params) noexcept;
+    void feedChunk (ovk::SpectralStretch& engine, float* const* out, int m, double rate, const Params& p, SourceReader& reader) noexcept;
+    int chunkLength (int remaining, double rate, const Params& p) const noexcept;
 
-    void seek (Engine& engine, int channels, double rate, SourceReader& reader, ParamsProvider& params) noexcept;
-    int feedChunk (Engine& engine, int outputOffset, int limit, double rate, SourceReader& reader, ParamsProvider& params) noexcept;
-    void applyParams (Engine& engine, const Params& p) noexcept;
-    void collectOutput (Engine& engine) noexcept;
-    int chunkLimit (double rate) const noexcept;
-
-    std::unique_ptr<Engine> mono, stereo;
-    juce::AudioBuffer<float> input;
-    juce::AudioBuffer<float> output; // the library's output waiting to be handed out
-    int outputStart = 0, outputEnd = 0, outputToDrop = 0;
-    int lead = 0; // output samples fed but not yet handed out since the last re-seek
+    ovk::SpectralStretch mono, stereo;
+    std::array<std::vector<float>, 2> input;
+    std::array<std::array<float, maxChunk>, 2> discard {};
 
     double configuredRate = 0.0;
+
+    // The carry is kept as whole counts since the last re-seek, so that 3 x 128/3 reads
+    // exactly 128 samples and no rounding collects over time.
     double carry = 0.0;
+    int64_t outputSinceSeek = 0, inputSinceSeek = 0;
+
     bool prepared = false, resetNeeded = true, rebuildNeeded = true;
     int lastChannels = 0;
+    double lastRate = 0.0;
     Params lastParams;
 
     JUCE_DECLARE_NON_COPYABLE (OVTimeStretcher)

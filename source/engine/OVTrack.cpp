@@ -418,14 +418,13 @@ bool OVTrack::renderStretched (float* const* channelData, int numSamples) noexce
 
     const auto wrap = juce::jmax (state->loopLength, state->sampleLength, (int64_t) 1);
 
-    const auto reader = [this, wrap] (float* const* input, int count, int rewind)
+    const auto reader = [this, wrap] (float* const* input, int count)
     {
         juce::AudioBuffer<float> view (input, channels, count);
-        const auto start = sourcePosition - rewind;
         const juce::ScopedLock ul (outputUnit->getLock());
-        outputUnit->setReadPosition (start);
+        outputUnit->setReadPosition (sourcePosition);
         outputUnit->getNextAudioBlock ({ &view, 0, count });
-        sourcePosition = ((start + count) % wrap + wrap) % wrap;
+        sourcePosition = ((sourcePosition + count) % wrap + wrap) % wrap;
     };
 
     const auto params = [this] (int offset)

@@ -7,6 +7,12 @@ OVVolumeUnit::OVVolumeUnit (uint8_t trackIndex, OVPlayheadBase& playheadBase, OV
     gain.setCurrentAndTargetValue (1.0f);
 }
 
+void OVVolumeUnit::prepare()
+{
+    OVBaseUnit::prepare();
+    started = false;
+}
+
 void OVVolumeUnit::dice (OVTrackSlice* target) noexcept
 {
     if (diceSource == nullptr)
@@ -48,8 +54,14 @@ void OVVolumeUnit::getNextAudioBlock (const juce::AudioSourceChannelInfo& info) 
         const auto start = info.startSample + done;
         const auto g = valueOf (slice) * 0.01f;
 
-        if (std::abs (g - gain.getTargetValue()) > std::numeric_limits<float>::epsilon())
+        // A glide from the volume before the first block would be heard: the stretcher plays
+        // the first source samples it reads after a seek.
+        if (! started)
+            gain.setCurrentAndTargetValue (g);
+        else if (std::abs (g - gain.getTargetValue()) > std::numeric_limits<float>::epsilon())
             gain.setTargetValue (g);
+
+        started = true;
 
         if (! gain.isSmoothing())
         {

@@ -10,6 +10,8 @@ public:
 
     OVVolumeUnit (uint8_t trackIndex, OVPlayheadBase& playheadBase, OVDice* diceToUse, OVSourceUnit* sourceUnit);
 
+    /** The first block after it starts at the slice's volume instead of gliding to it. */
+    void prepare() override;
     void dice (OVTrackSlice* target) noexcept override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) noexcept override;
 
@@ -19,4 +21,5 @@ protected:
 private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gain;
     juce::AudioBuffer<float> view;
+    bool started = false;
 };

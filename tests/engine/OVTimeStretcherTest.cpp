@@ -1,4 +1,5 @@
 #include "OVTimeStretcher.h"
+#include "support/AllocationCounter.h"
 #include "support/AudioFixtures.h"
 
 #include <gtest/gtest.h>
@@ -18,21 +19,21 @@ struct Source
     std::function<float (int64_t)> signal = [] (int64_t i)
     { return test::sineAt (441.0, sampleRate, i); };
     int64_t position = 0;
-    int preRolls = 0;
-    std::vector<int> reads; // sizes of the reads that are not pre-roll
+    int seeks = 0;
+    std::vector<int> reads; // sizes of the reads that feed chunks
 
-    void read (float* const* channels, int numChannels, int k, int rewind)
+    void read (float* const* channels, int numChannels, int k)
     {
-        const auto start = position - rewind;
-
         for (int c = 0; c < numChannels; ++c)
             for (int i = 0; i < k; ++i)
-                channels[c][i] = signal (start + i);
+                channels[c][i] = signal (position + i);
 
-        position = start + k;
+        position += k;
 
-        if (rewind > 0)
-            ++preRolls;
+        // A re-seek reads half a block (2205 samples at 44.1 kHz) at once; chunk reads at the
+        // rates tested here stay far below.
+        if (k > 1024)
+            ++seeks;
         else
             reads.push_back (k);
     }
@@ -61,8 +62,8 @@ protected:
             channels,
             n,
             rate,
-            [this, channels] (float* const* in, int k, int rewind)
-            { source.read (in, channels, k, rewind); },
+            [this, channels] (float* const* in, int k)
+            { source.read (in, channels, k); },
             [&] (int offset)
             { offsets.push_back (offset); return provider (offset); });
 
@@ -161,20 +162,18 @@ TEST_F (TimeStretcher, TransposedSineHasTheAskedPitch)
 TEST_F (TimeStretcher, FirstSampleAfterSeekLinesUpWithTheSourcePosition)
 {
     // Clicks every 4410 source samples from 13230 on; the seek is at 10000, so the clicks
-    // belong at (3230 + 4410 i) x rate in the output. At ratios other than 1 the library
-    // places its hops with a wobble of up to about one hop, so only rate 1 is exact; a lost
-    // pre-roll or start delay would be off by more than a thousand samples.
+    // belong at (3230 + 4410 i) x rate in the output, each within 1 ms.
     source.signal = [] (int64_t i)
     { return test::impulseAt (4410, 0, i); };
 
-    for (const auto rate : { 1.0, 1.5, 0.8 })
+    for (const auto rate : { 0.5, 1.0, 1.2, 2.0 })
     {
         SCOPED_TRACE (rate);
         source.position = 10000;
         stretcher.requestReset();
         const auto out = render (70000, rate);
 
-        for (int click = 0; click < 10; ++click)
+        for (int click = 0; click * 4410 * rate < 60000; ++click)
         {
             const auto expected = (int) std::lround ((3230 + 4410 * click) * rate);
             auto peak = expected;
@@ -183,14 +182,13 @@ TEST_F (TimeStretcher, FirstSampleAfterSeekLinesUpWithTheSourcePosition)
                 if (std::abs (out[(size_t) j]) > std::abs (out[(size_t) peak]))
                     peak = j;
 
-            EXPECT_NEAR (peak, expected, rate == 1.0 ? 1 : 200) << click;
+            EXPECT_NEAR (peak, expected, 44) << click;
         }
     }
 }
 
 TEST_F (TimeStretcher, BlocksWithoutTimingUpdateContinueSeamlessly)
 {
-    // The library keeps some phase history across its reset, so both renders follow one.
     render (8192, 1.2);
     stretcher.requestReset();
     source.position = 0;
@@ -211,27 +209,27 @@ TEST_F (TimeStretcher, BlocksWithoutTimingUpdateContinueSeamlessly)
     for (size_t i = 0; i < whole.size(); ++i)
         ASSERT_NEAR (pieces[i], whole[i], 1.0e-3) << i;
 
-    EXPECT_EQ (source.preRolls, 3);
+    EXPECT_EQ (source.seeks, 3);
 }
 
 TEST_F (TimeStretcher, ReseeksOnceAfterTimingUpdateOrChannelChange)
 {
     render (512, 1.2);
     render (512, 1.2);
-    EXPECT_EQ (source.preRolls, 1);
+    EXPECT_EQ (source.seeks, 1);
 
     stretcher.requestReset();
     render (512, 1.2);
     render (512, 1.2);
-    EXPECT_EQ (source.preRolls, 2);
+    EXPECT_EQ (source.seeks, 2);
 
     render (512, 1.2, 1);
     render (512, 1.2, 1);
-    EXPECT_EQ (source.preRolls, 3);
+    EXPECT_EQ (source.seeks, 3);
 
     stretcher.configure (sampleRate);
     render (512, 1.2, 1);
-    EXPECT_EQ (source.preRolls, 4);
+    EXPECT_EQ (source.seeks, 4);
 }
 
 TEST_F (TimeStretcher, PitchChangeTakesEffectAtTheSliceBoundary)
@@ -322,7 +320,7 @@ TEST_F (TimeStretcher, InvalidCallsRenderSilenceAndChangeNothing)
             c.channels,
             256,
             c.rate,
-            [&] (float* const*, int, int)
+            [&] (float* const*, int)
             { called = true; },
             [&] (int)
             { called = true; return params; });
@@ -335,11 +333,59 @@ TEST_F (TimeStretcher, InvalidCallsRenderSilenceAndChangeNothing)
 
     // Still waiting for its first re-seek.
     render (256, 1.0);
-    EXPECT_EQ (source.preRolls, 1);
+    EXPECT_EQ (source.seeks, 1);
 
     stretcher.release();
     source.reads.clear();
     const auto out = render (256, 1.0);
     EXPECT_TRUE (source.reads.empty());
     EXPECT_EQ (juce::FloatVectorOperations::findMinAndMax (out.data(), 256), juce::Range<float> (0.0f, 0.0f));
+}
+
+TEST_F (TimeStretcher, RendersWithoutAllocating)
+{
+    juce::AudioBuffer<float> out (2, 512);
+    juce::Random random (5);
+    source.signal = [] (int64_t i)
+    { return test::sineAt (220.0, sampleRate, i) + test::impulseAt (5000, 0, i); };
+
+    // The callables are made before counting; a std::function may allocate when it is built.
+    const auto provider = [&] (int)
+    {
+        OVTimeStretcher::Params p;
+        p.transpose = std::pow (2.0f, (float) (random.nextInt (49) - 24) / 12.0f);
+        p.formant = random.nextBool() ? 1.0f : 1.0f / p.transpose;
+        p.maximumBlock = 1 + random.nextInt (128);
+        return p;
+    };
+    const auto reader = [this] (float* const* in, int k)
+    { source.read (in, 2, k); };
+    source.reads.reserve (200000);
+
+    test::AllocationCounter counter;
+
+    for (int block = 0; block < 400; ++block)
+    {
+        if (block % 100 == 0)
+            stretcher.requestReset();
+
+        const auto rate = block < 200 ? 1.2 : 0.7;
+        stretcher.process (out.getArrayOfWritePointers(), block % 150 < 140 ? 2 : 1, 1 + random.nextInt (512), rate, reader, provider);
+    }
+
+    EXPECT_EQ (counter.count(), 0);
+}
+
+TEST_F (TimeStretcher, ReconfiguresForAnotherRate)
+{
+    for (const auto rate : { 48000.0, 96000.0, sampleRate })
+    {
+        SCOPED_TRACE (rate);
+        stretcher.configure (rate);
+        source.position = 0;
+        const auto out = render (30000, 1.0);
+
+        // The source sine has a period of 100 samples whatever the rate.
+        EXPECT_NEAR (test::centsBetween (test::measureFrequency (out.data() + 10000, 20000, sampleRate), 441.0), 0.0, 5.0);
+    }
 }

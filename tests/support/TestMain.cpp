@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#if DRIFTWAVE_TESTS_SHARE_X_DISPLAY
+#if DRIFTWAVE_TESTS_PREPARE_X_DISPLAY
     #include "XDisplay.h"
 #endif
 
@@ -11,8 +11,8 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
 
-#if DRIFTWAVE_TESTS_SHARE_X_DISPLAY
-    // Other test processes open and close windows on the same display all the time.
+#if DRIFTWAVE_TESTS_PREPARE_X_DISPLAY
+    // Before JUCE reads the display's atoms; the programs some tests start share the display.
     test::prepareXDisplay();
 #endif
 

@@ -2,6 +2,7 @@
 
 #include "OVPopupController.h"
 #include "OVProcessor.h"
+#include "OVSequencerPanel.h"
 
 namespace
 {
@@ -119,7 +120,12 @@ OVEditor::OVEditor (OVProcessor& processor)
 
     controlPanel = std::make_unique<PanelSlot> (OVColours::panel);
     addAndMakeVisible (*controlPanel);
-    sequencerPanel = std::make_unique<PanelSlot> (OVColours::panel);
+    auto sequencer = std::make_unique<OVSequencerPanel> (manager);
+
+    for (auto& button : sequencer->sampleButtons)
+        button->addListener (this);
+
+    sequencerPanel = std::move (sequencer);
     addAndMakeVisible (*sequencerPanel);
     bottomPanel = std::make_unique<PanelSlot> (OVColours::panel);
     addAndMakeVisible (*bottomPanel);
@@ -274,8 +280,11 @@ void OVEditor::editorHeightChanged (int height)
     setSize (widthForHeight (h), h);
 }
 
-juce::Button* OVEditor::getMappingButton (unsigned short)
+juce::Button* OVEditor::getMappingButton (unsigned short parameterId)
 {
+    if (auto* panel = dynamic_cast<OVSequencerPanel*> (sequencerPanel.get()))
+        return panel->getMappingButton (parameterId);
+
     return nullptr;
 }
 

@@ -21,6 +21,15 @@ struct OVColours
     // Tracks 1 to 6; index 0 of these tables is track 1.
     static inline const juce::Colour tracks[6] { juce::Colour (0xFFF6698A), juce::Colour (0xFFDD549E), juce::Colour (0xFFB563CE),
                                                  juce::Colour (0xFF8A73E5), juce::Colour (0xFF5E91DE), juce::Colour (0xFF60C09D) };
+    static inline const juce::Colour darkTracks[6] { juce::Colour (0xFF86485C), juce::Colour (0xFF7C3F65), juce::Colour (0xFF6B477A),
+                                                     juce::Colour (0xFF564E85), juce::Colour (0xFF445B81), juce::Colour (0xFF436F65) };
+    static inline const juce::Colour allTracks { 0xFFE33161 };
+    static inline const juce::Colour allTracksOn { 0xFF7E2F49 };
+    static inline const juce::Colour muteOn { 0xFF58554B };
+    static inline const juce::Colour muteText { 0xFFE5CB7F };
+    static inline const juce::Colour meterBar { 0xFFFFFFFF };
+    static inline const juce::Colour meterClip { 0xFFFB0340 };
+    static constexpr juce::uint8 dropHighlightAlpha = 0x99;
     static inline const juce::Colour dimTracks[6] { juce::Colour (0xFF5F3D4C), juce::Colour (0xFF593852), juce::Colour (0xFF4F3B5D),
                                                     juce::Colour (0xFF443F63), juce::Colour (0xFF384661), juce::Colour (0xFF395251) };
     static inline const juce::Colour waveform { 0xFF494D59 };

@@ -266,12 +266,12 @@ TEST_F (EditorFixture, RendersAtSmallDefaultAndLargestSize)
             const juce::Colour background (0xFF222222), header (0xFF3F424E), panel (0xFF2C2E37);
 
             // The frame, the header's lower edge and the gaps show the background; the
-            // panels' places show their fills.
+            // panels' places show their fills (the sequencer's below its rows).
             EXPECT_TRUE (test::pixelIs (image, 0, h / 2, background)) << file.getFileName();
             EXPECT_TRUE (test::pixelIs (image, w / 2, layout.header.getBottom(), background)) << file.getFileName();
             EXPECT_TRUE (test::pixelIs (image, w / 2, layout.control.getBottom(), background)) << file.getFileName();
             EXPECT_TRUE (test::pixelIs (image, w / 2, layout.header.getCentreY(), header)) << file.getFileName();
-            EXPECT_TRUE (test::pixelIs (image, w / 2, layout.sequencer.getCentreY(), panel)) << file.getFileName();
+            EXPECT_TRUE (test::pixelIs (image, w / 2, layout.sequencer.getBottom() - 2, panel)) << file.getFileName();
             EXPECT_TRUE (test::pixelIs (image, w / 2, layout.bottom.getCentreY(), panel)) << file.getFileName();
         }
 

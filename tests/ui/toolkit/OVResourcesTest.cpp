@@ -87,6 +87,6 @@ TEST (OVResources, NoticesNameWhatTheProgramLinksAndEmbeds)
 {
     const auto notices = juce::String::fromUTF8 (OVResources::OpenSourceLicenses_txt, OVResources::OpenSourceLicenses_txtSize);
 
-    for (const auto* part : { "GNU General Public License", "JUCE", "VST3 SDK", "Rubber Band Library", "zlib", "minizip", "FLAC", "Vorbis", "Manrope", "SIL OPEN FONT LICENSE" })
+    for (const auto* part : { "GNU General Public License", "JUCE", "VST3 SDK", "FFTW", "zlib", "minizip", "FLAC", "Vorbis", "Manrope", "SIL OPEN FONT LICENSE" })
         EXPECT_TRUE (notices.contains (part)) << part;
 }

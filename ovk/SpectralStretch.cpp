@@ -1,0 +1,890 @@
+#include "SpectralStretch.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+
+namespace ovk
+{
+namespace
+{
+    constexpr double twoPi = 6.283185307179586;
+
+    // FFTW's planner keeps global state; every plan in the process is made under this lock.
+    std::mutex& plannerLock()
+    {
+        static std::mutex m;
+        return m;
+    }
+
+    // The smallest size of the form 2^a 3^b 5^c (a >= 1) at or above n: FFTW is fastest there.
+    int fastSizeAtLeast (int n)
+    {
+        for (auto size = std::max (n, 2);; ++size)
+        {
+            auto rest = size;
+
+            if (rest % 2 != 0)
+                continue;
+
+            for (const auto f : { 2, 3, 5 })
+                while (rest % f == 0)
+                    rest /= f;
+
+            if (rest == 1)
+                return size;
+        }
+    }
+
+    uint32_t ringMaskFor (int capacity)
+    {
+        uint32_t size = 1;
+
+        while ((int64_t) size < capacity)
+            size <<= 1;
+
+        return size - 1;
+    }
+
+    double wrapPhase (double p) noexcept
+    {
+        return p - twoPi * std::floor ((p + M_PI) / twoPi);
+    }
+
+    // Catmull-Rom weights for a point fraction f past the second of four samples.
+    inline void cubicWeights (float f, float w[4]) noexcept
+    {
+        const auto f2 = f * f, f3 = f2 * f;
+        w[0] = -0.5f * f3 + f2 - 0.5f * f;
+        w[1] = 1.5f * f3 - 2.5f * f2 + 1.0f;
+        w[2] = -1.5f * f3 + 2.0f * f2 + 0.5f * f;
+        w[3] = 0.5f * f3 - 0.5f * f2;
+    }
+
+    // The envelope needs logarithms and exponentials of every bin to a few parts in 100000;
+    // these polynomial forms take a fraction of the library functions' time.
+    inline float fastLog (float x) noexcept
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        const auto exponent = (float) ((int) ((bits >> 23) & 0xff) - 127);
+        bits = (bits & 0x007fffffu) | 0x3f800000u;
+        float m;
+        std::memcpy (&m, &bits, sizeof (m));
+
+        // log2 of the mantissa in [1, 2), from ln ((1 + y) / (1 - y)) with y = (m - 1) / (m + 1).
+        const auto y = (m - 1.0f) / (m + 1.0f), y2 = y * y;
+        const auto log2m = y * (2.8853901f + y2 * (0.9617967f + y2 * (0.5770780f + y2 * 0.4121983f)));
+        return (exponent + log2m) * 0.6931472f;
+    }
+
+    inline float fastExp (float x) noexcept
+    {
+        const auto t = std::clamp (x * 1.4426950f, -126.0f, 126.0f);
+        const auto whole = std::floor (t);
+        const auto f = t - whole;
+
+        // 2^f on [0, 1), relative error below 2e-7.
+        const auto p = 1.0f + f * (0.6931472f + f * (0.2402265f + f * (0.0555041f + f * (0.0096181f + f * (0.0013333f + f * 0.0001540f)))));
+        const auto bits = (uint32_t) ((int) whole + 127) << 23;
+        float scale;
+        std::memcpy (&scale, &bits, sizeof (scale));
+        return p * scale;
+    }
+
+    // Onsets: a section whose first-difference energy is this many times the mean of the
+    // sections before it, and onsets at least this many sections apart.
+    constexpr double onsetRise = 8.0;
+    constexpr int onsetGapSections = 16;
+
+    // Frames whose window reaches this close to an onset treat it as theirs (fraction of a block).
+    constexpr double onsetReach = 0.45;
+
+    // Slopes of the envelope's cubic through the harmonics, as a part of the neighbours' slope:
+    // 0 draws straight lines, which cut across a resonance between two harmonics, and 1 overshoots.
+    constexpr float envelopeTension = 0.3f;
+
+    // Under an onset, a partial this many times the power of its region's quietest bin, and grown
+    // by no more than the second factor since the last frame, counts as a steady tone.
+    constexpr float partialProminence = 100.0f;
+    constexpr float partialGrowth = 2.0f;
+
+    constexpr double planningSeconds = 0.05;
+
+    // The envelope gain is kept within +-60 dB, so that empty bands are not lifted into noise.
+    constexpr float maxLogGain = 6.9f;
+} // namespace
+
+struct SpectralStretch::Plans
+{
+    ~Plans()
+    {
+        const std::lock_guard<std::mutex> sl (plannerLock());
+        fftwf_destroy_plan (forward);
+        fftwf_destroy_plan (inverse);
+    }
+
+    fftwf_plan forward = nullptr, inverse = nullptr;
+};
+
+void SpectralStretch::FloatDeleter::operator() (void* p) const noexcept
+{
+    fftwf_free (p);
+}
+
+SpectralStretch::SpectralStretch() = default;
+SpectralStretch::~SpectralStretch() = default;
+
+void SpectralStretch::configure (int channels, int blockLength, int intervalLength)
+{
+    numChannels = std::max (channels, 1);
+    block = std::max (blockLength, 16);
+    interval = std::clamp (intervalLength, 1, block / 2);
+    fftSize = fastSizeAtLeast (2 * block); // twice the block: lobes smooth enough to move
+    bins = fftSize / 2 + 1;
+
+    const auto check = [] (auto* p)
+    {
+        if (p == nullptr)
+            throw std::bad_alloc();
+
+        return p;
+    };
+    const auto makeFloats = [&] (int n)
+    { return FloatBuffer (check (fftwf_alloc_real ((size_t) n))); };
+    const auto makeComplex = [&] (int n)
+    { return ComplexBuffer (reinterpret_cast<Complex*> (check (fftwf_alloc_complex ((size_t) n)))); };
+
+    inputMask = ringMaskFor (block + 65536 + interval);
+    outputMask = ringMaskFor (block + interval + 1);
+
+    channelData.clear();
+    channelData.resize ((size_t) numChannels);
+
+    for (auto& ch : channelData)
+    {
+        ch.input.assign (inputMask + 1, 0.0f);
+        ch.output.assign (outputMask + 1, 0.0f);
+
+        for (auto& s : ch.spectra)
+            s = makeComplex (bins + 2 * guard);
+
+        ch.aligned = makeComplex (bins + 2 * guard);
+        ch.synthesis = makeComplex (bins + 2 * guard);
+        ch.frame = makeFloats (fftSize);
+    }
+
+    windowSum.assign (outputMask + 1, 0.0f);
+    window.resize ((size_t) block);
+    windowSquared.resize ((size_t) block);
+
+    for (int n = 0; n < block; ++n)
+    {
+        const auto s = std::sin (M_PI * n / block);
+        window[(size_t) n] = (float) (s * s);
+        windowSquared[(size_t) n] = (float) (s * s * s * s);
+    }
+
+    power.assign ((size_t) bins, 0.0f);
+    outputPhase.assign ((size_t) bins, 0.0f);
+    logEnvelope.assign ((size_t) bins, 0.0f);
+    sourceBin.assign ((size_t) bins, -1.0f);
+    binFactor.assign ((size_t) bins, Complex());
+    readAligned.assign ((size_t) bins, 0);
+    peaks.resize ((size_t) bins / 2 + 1);
+    cepstrum = makeFloats (fftSize);
+    envelopeTarget.assign ((size_t) bins, 0.0f);
+    anchors.assign ((size_t) bins, 0);
+    maxForward.assign ((size_t) (bins + fftSize), 0.0f);
+    maxBackward.assign ((size_t) (bins + fftSize), 0.0f);
+    cepstrumSpectrum = makeComplex (bins + 2 * guard);
+    sectionLength = std::max (16, block / 64);
+    directStep = 1.0f / (float) std::max (1, block / 64);
+
+    plans.reset(); // its destructor takes the planner's lock too
+    auto next = std::make_unique<Plans>();
+
+    {
+        // Every buffer a plan runs on shares the alignment of the ones it was made on: all come
+        // from FFTW's allocator, the spectra offset by the same guard.
+        // Measuring finds faster plans; the limit keeps a new size from stalling a prepare.
+        const std::lock_guard<std::mutex> sl (plannerLock());
+        fftwf_set_timelimit (planningSeconds);
+        auto& first = channelData.front();
+        auto* spectrum = reinterpret_cast<fftwf_complex*> (first.spectra[0].get() + guard);
+        next->forward = fftwf_plan_dft_r2c_1d (fftSize, first.frame.get(), spectrum, FFTW_MEASURE);
+        next->inverse = fftwf_plan_dft_c2r_1d (fftSize, reinterpret_cast<fftwf_complex*> (first.synthesis.get() + guard), first.frame.get(), FFTW_MEASURE);
+    }
+
+    if (next->forward == nullptr || next->inverse == nullptr)
+        throw std::runtime_error ("FFT plans could not be made");
+
+    plans = std::move (next);
+
+    if (formantBase <= 0.0f)
+        formantBase = 1.0f / 220.0f;
+
+    reset();
+}
+
+void SpectralStretch::reset() noexcept
+{
+    for (auto& ch : channelData)
+    {
+        std::fill (ch.input.begin(), ch.input.end(), 0.0f);
+        std::fill (ch.output.begin(), ch.output.end(), 0.0f);
+        ch.lastInput = 0.0f;
+    }
+
+    std::fill (windowSum.begin(), windowSum.end(), 0.0f);
+    std::fill (outputPhase.begin(), outputPhase.end(), 0.0f);
+    inputEnd = outputPosition = nextFrame = lastCentre = 0;
+    havePrevious = false;
+    lastRate = 1.0;
+    directOffset = 0;
+    directSteady = false;
+    directGain = directTarget = 0.0f;
+
+    sectionEnergy = sectionPeak = 0.0;
+    sectionPeakAt = 0;
+    sectionFill = 0;
+    std::fill (std::begin (history), std::end (history), 0.0);
+    historyIndex = 0;
+    onsetCount = onsetNext = 0;
+    lastOnset = std::numeric_limits<int64_t>::min() / 2;
+}
+
+void SpectralStretch::setTransposeFactor (float factor) noexcept
+{
+    if (std::isfinite (factor) && factor > 0.0f)
+        transpose = factor;
+}
+
+void SpectralStretch::setFormantFactor (float factor, bool compensate) noexcept
+{
+    if (std::isfinite (factor) && factor > 0.0f)
+        formant = factor;
+
+    compensatePitch = compensate;
+}
+
+void SpectralStretch::setFormantBase (float frequencyRelativeToRate) noexcept
+{
+    if (std::isfinite (frequencyRelativeToRate) && frequencyRelativeToRate > 0.0f && frequencyRelativeToRate < 0.5f)
+        formantBase = frequencyRelativeToRate;
+}
+
+void SpectralStretch::seek (const float* const* inputs, int count, double playbackRate) noexcept
+{
+    if (plans == nullptr)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    reset();
+    pushInput (inputs, std::max (count, 0));
+
+    if (std::isfinite (playbackRate) && playbackRate > 0.0)
+        lastRate = 1.0 / playbackRate;
+
+    // The window centred on the first sample given; its centre is heard outputLatency() later.
+    renderFrame (inputEnd, lastRate, true);
+    nextFrame = interval;
+    directTarget = directGain = isIdentity (playbackRate == 1.0) ? 1.0f : 0.0f;
+}
+
+void SpectralStretch::process (const float* const* inputs, int inputCount, float* const* outputs, int outputCount) noexcept
+{
+    if (plans == nullptr)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    const auto start = inputEnd;
+    inputCount = std::max (inputCount, 0);
+    pushInput (inputs, inputCount);
+    directTarget = isIdentity (inputCount == outputCount) ? 1.0f : 0.0f;
+
+    for (int done = 0; done < outputCount;)
+    {
+        if (outputPosition == nextFrame)
+        {
+            // The input that belongs to this moment of the output, as the ratio of the call says.
+            const auto end = start + (int64_t) std::llround ((double) done * inputCount / outputCount);
+            renderFrame (end, lastRate, false);
+            nextFrame += interval;
+        }
+
+        const auto n = (int) std::min ((int64_t) (outputCount - done), nextFrame - outputPosition);
+        emit (outputs, done, n);
+        done += n;
+    }
+}
+
+bool SpectralStretch::isIdentity (bool sameCounts) const noexcept
+{
+    const auto envelopeMoves = compensatePitch ? formant != transpose : formant != 1.0f;
+    return sameCounts && directSteady && transpose == 1.0f && ! envelopeMoves;
+}
+
+void SpectralStretch::pushInput (const float* const* inputs, int count) noexcept
+{
+    const auto first = std::max (0, count - (int) inputMask - 1);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& ring = channelData[(size_t) c].input;
+
+        for (int i = first; i < count; ++i)
+            ring[(size_t) ((uint64_t) (inputEnd + i) & inputMask)] = inputs[c][i];
+    }
+
+    detectOnsets (inputEnd + first, count - first);
+    inputEnd += count;
+}
+
+void SpectralStretch::detectOnsets (int64_t start, int count) noexcept
+{
+    const auto floor = 1.0e-10 * sectionLength;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto at = start + i;
+        auto e = 0.0;
+
+        for (auto& ch : channelData)
+        {
+            const auto x = ch.input[(size_t) ((uint64_t) at & inputMask)];
+            const auto d = (double) (x - ch.lastInput);
+            ch.lastInput = x;
+            e += d * d;
+        }
+
+        sectionEnergy += e;
+
+        if (e > sectionPeak)
+        {
+            sectionPeak = e;
+            sectionPeakAt = at;
+        }
+
+        if (++sectionFill < sectionLength)
+            continue;
+
+        auto mean = 0.0;
+
+        for (const auto h : history)
+            mean += h;
+
+        mean /= onsetHistory;
+
+        if (sectionEnergy > onsetRise * mean + floor && sectionPeakAt - lastOnset >= (int64_t) onsetGapSections * sectionLength)
+        {
+            onsets[onsetNext] = sectionPeakAt;
+            onsetNext = (onsetNext + 1) % maxOnsets;
+            onsetCount = std::min (onsetCount + 1, maxOnsets);
+            lastOnset = sectionPeakAt;
+        }
+
+        history[historyIndex] = sectionEnergy;
+        historyIndex = (historyIndex + 1) % onsetHistory;
+        sectionEnergy = sectionPeak = 0.0;
+        sectionFill = 0;
+    }
+}
+
+bool SpectralStretch::findOnsetNear (int64_t centre, int64_t& onset) const noexcept
+{
+    auto best = (int64_t) (onsetReach * block);
+    auto found = false;
+
+    for (int i = 0; i < onsetCount; ++i)
+    {
+        const auto distance = std::abs (onsets[i] - centre);
+
+        if (distance < best)
+        {
+            best = distance;
+            onset = onsets[i];
+            found = true;
+        }
+    }
+
+    return found;
+}
+
+void SpectralStretch::emit (float* const* outputs, int offset, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const auto slot = (size_t) ((uint64_t) (outputPosition + i) & outputMask);
+        const auto gain = 1.0f / std::max (windowSum[slot], 0.2f);
+        const auto direct = (size_t) ((uint64_t) (outputPosition + i + directOffset) & inputMask);
+        windowSum[slot] = 0.0f;
+
+        if (directGain != directTarget)
+            directGain = directTarget > directGain ? std::min (directTarget, directGain + directStep) : std::max (directTarget, directGain - directStep);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto& ch = channelData[(size_t) c];
+            const auto synthesised = ch.output[slot] * gain;
+            outputs[c][offset + i] = (1.0f - directGain) * synthesised + directGain * ch.input[direct];
+            ch.output[slot] = 0.0f;
+        }
+    }
+
+    outputPosition += count;
+}
+
+void SpectralStretch::renderFrame (int64_t analysisEnd, double rate, bool forceReset) noexcept
+{
+    const auto centre = analysisEnd - inputLatency();
+    const auto hop = centre - lastCentre;
+    const auto measured = havePrevious && ! forceReset && hop > 0;
+
+    if (measured)
+        rate = (double) interval / (double) hop;
+
+    lastRate = rate;
+    analyse (centre);
+
+    int64_t onset = 0;
+    const auto nearOnset = findOnsetNear (centre, onset);
+    const auto transient = forceReset || ! havePrevious || nearOnset;
+    const auto onsetOffset = nearOnset ? (double) (onset - centre) : 0.0;
+
+    // Moving the onset by (rate - 1) x its offset puts it where the stretch maps it, in every
+    // frame that holds it, so it adds up to one sharp onset.
+    const auto timeShift = (rate - 1.0) * onsetOffset;
+
+    const auto numPeaks = findPeaks();
+    placeRegions (numPeaks, measured ? hop : 0, transient, onsetOffset, timeShift);
+    synthesise (numPeaks);
+
+    const auto outputCentre = outputPosition + outputLatency();
+    addFrame (outputCentre, transient ? (int) std::lround (timeShift) : 0);
+
+    // Frames one interval apart in both input and output map every output sample to one input
+    // sample, which an untransposed output can then take as it is.
+    directSteady = forceReset || centre - outputCentre == directOffset;
+    directOffset = centre - outputCentre;
+    currentSpectrum = 1 - currentSpectrum;
+    lastCentre = centre;
+    havePrevious = true;
+}
+
+void SpectralStretch::analyse (int64_t centre) noexcept
+{
+    const auto half = block / 2;
+    const auto right = block - half;
+
+    std::fill (power.begin(), power.end(), 0.0f);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& ch = channelData[(size_t) c];
+        const auto& ring = ch.input;
+        auto* frame = ch.frame.get();
+
+        // Zero-phase: the window's centre at index 0, so a steady partial's bins share one phase.
+        for (int j = 0; j < right; ++j)
+            frame[j] = ring[(size_t) ((uint64_t) (centre + j) & inputMask)] * window[(size_t) (half + j)];
+
+        std::fill (frame + right, frame + fftSize - half, 0.0f);
+
+        for (int j = 1; j <= half; ++j)
+            frame[fftSize - j] = ring[(size_t) ((uint64_t) (centre - j) & inputMask)] * window[(size_t) (half - j)];
+
+        auto* spectrum = current (c);
+        fftwf_execute_dft_r2c (plans->forward, frame, reinterpret_cast<fftwf_complex*> (spectrum));
+
+        // Mirrored guard bins let the interpolation read past both ends.
+        const auto nyquist = bins - 1;
+        spectrum[-1] = std::conj (spectrum[1]);
+        spectrum[-2] = std::conj (spectrum[2]);
+        spectrum[nyquist + 1] = std::conj (spectrum[nyquist - 1]);
+        spectrum[nyquist + 2] = std::conj (spectrum[nyquist - 2]);
+
+        for (int k = 0; k < bins; ++k)
+            power[(size_t) k] += std::norm (spectrum[k]);
+    }
+}
+
+int SpectralStretch::findPeaks() noexcept
+{
+    const auto maxPower = *std::max_element (power.begin(), power.end());
+    const auto silence = (float) (1.0e-14 * block * block);
+
+    if (maxPower <= silence)
+        return 0;
+
+    const auto threshold = std::max (maxPower * 1.0e-9f, silence);
+    auto count = 0;
+
+    // A peak tops the main-lobe width on both sides (4 bins at twice the block), so a
+    // partial's side lobes stay in its region instead of moving as partials of their own.
+    constexpr int reach = 4;
+
+    for (int k = reach; k < bins - reach; ++k)
+    {
+        const auto p = power[(size_t) k];
+
+        if (p <= threshold)
+            continue;
+
+        auto top = true;
+
+        for (int j = 1; j <= reach && top; ++j)
+            top = p > power[(size_t) (k - j)] && p >= power[(size_t) (k + j)];
+
+        if (top)
+        {
+            auto& peak = peaks[(size_t) count++];
+            peak.bin = k;
+
+            // Parabola through the log powers: the lobe's centre to a small part of a bin.
+            const auto a = std::log (power[(size_t) k - 1] + 1.0e-30f), b = std::log (p), c = std::log (power[(size_t) k + 1] + 1.0e-30f);
+            const auto d = a - 2.0f * b + c;
+            peak.frequency = k + (d < 0.0f ? std::clamp (0.5 * (a - c) / d, -0.5, 0.5) : 0.0);
+        }
+    }
+
+    return count;
+}
+
+void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, double onsetOffset, double timeShift) noexcept
+{
+    const auto t = (double) transpose;
+    const auto binToRadians = twoPi / fftSize;
+    const auto delay = onsetOffset + timeShift;
+
+    for (int i = 0; i < numPeaks; ++i)
+    {
+        auto& peak = peaks[(size_t) i];
+
+        // The loudest channel's phase change since the last frame refines the frequency; the
+        // parabola picks which turn of the phase it was.
+        auto refChannel = 0;
+
+        for (int c = 1; c < numChannels; ++c)
+            if (std::norm (current (c)[peak.bin]) > std::norm (current (refChannel)[peak.bin]))
+                refChannel = c;
+
+        const auto ref = current (refChannel)[peak.bin];
+
+        if (hop > 0)
+        {
+            const auto advance = std::arg (ref * std::conj (previous (refChannel)[peak.bin]));
+            const auto expected = peak.frequency * binToRadians * (double) hop;
+            const auto refined = peak.frequency + wrapPhase (advance - expected) / (binToRadians * (double) hop);
+
+            if (std::abs (refined - peak.frequency) < 1.0)
+                peak.frequency = refined;
+        }
+
+        peak.shift = (t - 1.0) * peak.frequency;
+        peak.inputPhase = (float) std::arg (ref);
+    }
+
+    // Each region runs half way to the next peak, moved with its own peak; at the quietest bin
+    // instead, a lobe could be cut short on the side where the neighbour's moved region lands.
+    for (int i = 0; i < numPeaks; ++i)
+    {
+        auto& peak = peaks[(size_t) i];
+        peak.low = i == 0 ? 0 : peaks[(size_t) i - 1].high;
+
+        if (i + 1 == numPeaks)
+        {
+            peak.end = (double) bins + 4.0 * bins * t;
+            peak.high = bins - 1;
+            continue;
+        }
+
+        const auto& next = peaks[(size_t) i + 1];
+        const auto middle = 0.5 * (peak.frequency + next.frequency);
+        peak.high = (int) std::ceil (middle);
+        peak.end = middle + 0.5 * (peak.shift + next.shift);
+
+        if (i > 0)
+            peak.end = std::max (peak.end, peaks[(size_t) i - 1].end);
+    }
+
+    // In a transient frame the regions move with the onset: their bins take the phase slope of
+    // its delay, read from the spectrum with the onset's own slope taken out so that it
+    // interpolates smoothly, and their partials take the phase they have where the onset is
+    // moved to. A partial that stands well clear of its region and has not grown since the
+    // last frame is a steady tone under the onset and keeps its phase running instead.
+    auto alignedPower = 0.0, totalPower = 0.0;
+
+    for (int i = 0; i < numPeaks; ++i)
+    {
+        auto& peak = peaks[(size_t) i];
+        const auto p = power[(size_t) peak.bin];
+        peak.aligned = transient;
+
+        if (transient && hop > 0)
+        {
+            auto quietest = p, before = 0.0f;
+
+            for (auto k = peak.low; k <= std::min (peak.high, bins - 1); ++k)
+                quietest = std::min (quietest, power[(size_t) k]);
+
+            for (int c = 0; c < numChannels; ++c)
+                before += std::norm (previous (c)[peak.bin]);
+
+            peak.aligned = p < partialProminence * quietest || p > partialGrowth * before;
+        }
+
+        const auto target = peak.frequency * t;
+        const auto phase = peak.aligned ? wrapPhase (peak.inputPhase + binToRadians * (peak.frequency * onsetOffset - target * delay))
+                                        : wrapPhase ((double) outputPhase[(size_t) std::clamp ((int) std::lround (target), 0, bins - 1)] + target * binToRadians * interval);
+        peak.phase = (float) phase;
+        peak.rotation = std::polar (1.0f, (float) (phase - peak.inputPhase));
+        totalPower += p;
+        alignedPower += peak.aligned ? p : 0.0;
+    }
+
+    alignedShare = totalPower > 0.0 ? (float) (alignedPower / totalPower) : 0.0f;
+
+    const auto envelopeScale = compensatePitch ? (double) formant : (double) formant * t;
+    const auto moveEnvelope = numPeaks > 0 && std::abs (envelopeScale - t) > 1.0e-6;
+
+    if (moveEnvelope)
+        measureEnvelope();
+
+    const auto maxSource = (float) (bins - 1);
+    auto region = 0;
+
+    for (int k = 0; k < bins; ++k)
+    {
+        if (numPeaks == 0)
+        {
+            sourceBin[(size_t) k] = -1.0f;
+            continue;
+        }
+
+        while (region + 1 < numPeaks && k >= peaks[(size_t) region].end)
+            ++region;
+
+        const auto& peak = peaks[(size_t) region];
+        const auto u = (float) (k - peak.shift);
+        outputPhase[(size_t) k] = peak.phase;
+
+        // Raised, the regions move apart; the gap between them stays empty rather than
+        // repeating a neighbour's partial.
+        if (u < 0.0f || u > maxSource || u < (float) peak.low - 1.0f || u > (float) peak.high + 1.0f)
+        {
+            sourceBin[(size_t) k] = -1.0f;
+            continue;
+        }
+
+        sourceBin[(size_t) k] = u;
+        readAligned[(size_t) k] = peak.aligned && onsetOffset != 0.0;
+        auto factor = peak.aligned ? std::polar (1.0f, (float) wrapPhase (-binToRadians * delay * k)) : peak.rotation;
+
+        if (moveEnvelope)
+            factor *= fastExp (std::clamp (envelopeAt (k / envelopeScale) - envelopeAt (u), -maxLogGain, maxLogGain));
+
+        binFactor[(size_t) k] = factor;
+    }
+
+    if (transient && onsetOffset != 0.0)
+        for (int c = 0; c < numChannels; ++c)
+            alignToOnset (current (c), channelData[(size_t) c].aligned.get() + guard, onsetOffset);
+}
+
+void SpectralStretch::alignToOnset (const Complex* spectrum, Complex* aligned, double onsetOffset) const noexcept
+{
+    // Multiplies by e^(i w offset): the onset's linear phase taken out, as if it sat at the centre.
+    for (int k = -guard; k < bins + guard; ++k)
+        aligned[k] = spectrum[k] * std::polar (1.0f, (float) wrapPhase (twoPi * k * onsetOffset / fftSize));
+}
+
+void SpectralStretch::measureEnvelope() noexcept
+{
+    const auto maxPower = *std::max_element (power.begin(), power.end());
+    const auto floor = maxPower * 1.0e-12f + 1.0e-30f;
+
+    for (int k = 0; k < bins; ++k)
+        envelopeTarget[(size_t) k] = 0.5f * fastLog (power[(size_t) k] + floor);
+
+    // The envelope rests on the bins that top their neighbours within half a base period (one
+    // per harmonic), so the dips between harmonics do not pull it down.
+    const auto reach = std::max (1, (int) std::ceil (0.5 * formantBase * fftSize));
+    std::copy (envelopeTarget.begin(), envelopeTarget.end(), logEnvelope.begin());
+    maxFilter (logEnvelope.data(), bins, reach);
+
+    auto count = 0;
+
+    for (int k = 0; k < bins; ++k)
+        if (envelopeTarget[(size_t) k] >= logEnvelope[(size_t) k] || k == 0 || k + 1 == bins)
+            anchors[(size_t) count++] = k;
+
+    const auto y = [&] (int i)
+    { return envelopeTarget[(size_t) anchors[(size_t) std::clamp (i, 0, count - 1)]]; };
+    const auto x = [&] (int i)
+    { return (float) anchors[(size_t) std::clamp (i, 0, count - 1)]; };
+    const auto slope = [&] (int i)
+    { return i <= 0 || i >= count - 1 ? 0.0f : (y (i + 1) - y (i - 1)) / (x (i + 1) - x (i - 1)); };
+
+    for (int i = 0; i + 1 < count; ++i)
+    {
+        const auto x0 = x (i), x1 = x (i + 1), width = x1 - x0;
+        const auto y0 = y (i), y1 = y (i + 1), m0 = envelopeTension * slope (i) * width, m1 = envelopeTension * slope (i + 1) * width;
+
+        for (auto k = anchors[(size_t) i] + 1; k < anchors[(size_t) i + 1]; ++k)
+        {
+            const auto f = ((float) k - x0) / width, f2 = f * f, f3 = f2 * f;
+            envelopeTarget[(size_t) k] = (2 * f3 - 3 * f2 + 1) * y0 + (f3 - 2 * f2 + f) * m0 + (-2 * f3 + 3 * f2) * y1 + (f3 - f2) * m1;
+        }
+    }
+
+    std::copy (envelopeTarget.begin(), envelopeTarget.end(), logEnvelope.begin());
+    smoothEnvelope();
+}
+
+void SpectralStretch::smoothEnvelope() noexcept
+{
+    // Cepstral smoothing: only quefrencies below the period of the formant base are kept.
+    auto* c = cepstrum.get();
+    const auto nyquist = bins - 1;
+    std::copy (logEnvelope.begin(), logEnvelope.end(), c);
+
+    for (int k = 1; k < nyquist; ++k)
+        c[fftSize - k] = c[k];
+
+    auto* q = cepstrumSpectrum.get() + guard;
+    fftwf_execute_dft_r2c (plans->forward, c, reinterpret_cast<fftwf_complex*> (q));
+
+    const auto cutoff = std::max (4.0, 0.8 / formantBase);
+    const auto flat = 0.6 * cutoff;
+
+    for (int n = 0; n < bins; ++n)
+    {
+        auto lift = 1.0;
+
+        if (n >= cutoff)
+            lift = 0.0;
+        else if (n > flat)
+            lift = 0.5 + 0.5 * std::cos (M_PI * (n - flat) / (cutoff - flat));
+
+        q[n] = Complex ((float) (q[n].real() * lift / fftSize), 0.0f);
+    }
+
+    fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (q), c);
+    std::copy (c, c + bins, logEnvelope.begin());
+}
+
+void SpectralStretch::maxFilter (float* data, int count, int reach) noexcept
+{
+    // Running maximum over [k - reach, k + reach] in linear time: maxima from the start and
+    // from the end of blocks of the window's length, one of each covers any window.
+    const auto length = 2 * reach + 1;
+    auto* forward = maxForward.data();
+    auto* backward = maxBackward.data();
+    const auto padded = count + 2 * reach;
+    const auto lowest = -std::numeric_limits<float>::infinity();
+
+    const auto at = [&] (int i)
+    { return i < reach || i >= count + reach ? lowest : data[i - reach]; };
+
+    for (int i = 0; i < padded; ++i)
+        forward[i] = i % length == 0 ? at (i) : std::max (forward[i - 1], at (i));
+
+    for (int i = padded - 1; i >= 0; --i)
+        backward[i] = (i + 1) % length == 0 || i == padded - 1 ? at (i) : std::max (backward[i + 1], at (i));
+
+    for (int k = 0; k < count; ++k)
+        data[k] = std::max (backward[k], forward[k + 2 * reach]);
+}
+
+float SpectralStretch::envelopeAt (double bin) const noexcept
+{
+    const auto x = std::clamp (bin, 0.0, (double) (bins - 1));
+    const auto i = std::min ((int) x, bins - 2);
+    const auto f = (float) (x - i);
+    return logEnvelope[(size_t) i] + f * (logEnvelope[(size_t) i + 1] - logEnvelope[(size_t) i]);
+}
+
+void SpectralStretch::synthesise (int numPeaks) noexcept
+{
+    const auto scale = 1.0f / (float) fftSize;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& ch = channelData[(size_t) c];
+        const auto* measured = current (c);
+        const auto* aligned = ch.aligned.get() + guard;
+        auto* y = ch.synthesis.get() + guard;
+
+        for (int k = 0; k < bins; ++k)
+        {
+            const auto u = sourceBin[(size_t) k];
+
+            if (numPeaks == 0 || u < 0.0f)
+            {
+                y[k] = Complex();
+                continue;
+            }
+
+            const auto* x = readAligned[(size_t) k] ? aligned : measured;
+            const auto i = (int) u;
+            const auto f = u - (float) i;
+            Complex v;
+
+            if (f == 0.0f)
+            {
+                v = x[i];
+            }
+            else
+            {
+                float w[4];
+                cubicWeights (f, w);
+                v = w[0] * x[i - 1] + w[1] * x[i] + w[2] * x[i + 1] + w[3] * x[i + 2];
+            }
+
+            y[k] = v * binFactor[(size_t) k] * scale;
+        }
+
+        y[0] = Complex (y[0].real(), 0.0f);
+        y[bins - 1] = Complex (y[bins - 1].real(), 0.0f);
+        fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (y), ch.frame.get());
+    }
+}
+
+void SpectralStretch::addFrame (int64_t centre, int contentShift) noexcept
+{
+    // The frame holds the input windowed around its centre, the part that moves with an onset
+    // moved by contentShift; the sum of both windows at every sample normalises the overlap.
+    const auto half = block / 2;
+
+    for (int j = -half; j < block - half; ++j)
+    {
+        const auto slot = (size_t) ((uint64_t) (centre + j) & outputMask);
+        const auto w = window[(size_t) (half + j)];
+        const auto index = (size_t) (j < 0 ? fftSize + j : j);
+
+        for (auto& ch : channelData)
+            ch.output[slot] += ch.frame[index] * w;
+
+        if (contentShift == 0)
+        {
+            windowSum[slot] += windowSquared[(size_t) (half + j)];
+        }
+        else
+        {
+            // The steady partials were not moved; their share of the power keeps its window.
+            const auto a = half + j - contentShift;
+            const auto moved = a >= 0 && a < block ? w * window[(size_t) a] : 0.0f;
+            windowSum[slot] += alignedShare * moved + (1.0f - alignedShare) * windowSquared[(size_t) (half + j)];
+        }
+    }
+}
+} // namespace ovk

@@ -1,0 +1,412 @@
+#include "ovk/SpectralStretch.h"
+#include "support/AllocationCounter.h"
+#include "support/ToneAnalysis.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 44100.0;
+constexpr int block = 4410, interval = 1764;
+
+double semitones (double s) { return std::pow (2.0, s / 12.0); }
+
+using Signal = std::function<float (int channel, int64_t index)>;
+
+/** Drives the engine as a track does: a seek at source index 0, the output latency dropped,
+    then chunks of 128 output samples with the input they are owed. */
+struct Stretch
+{
+    explicit Stretch (int channels = 1)
+        : numChannels (channels)
+    {
+        engine.configure (channels, block, interval);
+        engine.setFormantBase ((float) (200.0 / sampleRate));
+    }
+
+    std::vector<std::vector<float>> run (const Signal& signal, double ratio, int length)
+    {
+        std::vector<std::vector<float>> in ((size_t) numChannels, std::vector<float> (65536));
+        std::vector<std::vector<float>> out ((size_t) numChannels, std::vector<float> ((size_t) length + engine.outputLatency()));
+        std::vector<const float*> inputs;
+        std::vector<float*> outputs ((size_t) numChannels);
+        int64_t position = 0, fed = 0, rendered = 0;
+
+        for (auto& c : in)
+            inputs.push_back (c.data());
+
+        const auto read = [&] (int k)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < k; ++i)
+                    in[(size_t) c][(size_t) i] = signal (c, position + i);
+
+            position += k;
+        };
+
+        const auto k = engine.blockSamples() - engine.inputLatency();
+        read (k);
+        engine.seek (inputs.data(), k, 1.0 / ratio);
+
+        while (rendered < (int64_t) out[0].size())
+        {
+            const auto m = (int) std::min ((int64_t) 128, (int64_t) out[0].size() - rendered);
+            const auto n = (int) ((int64_t) std::floor ((rendered + m) / ratio) - fed);
+            read (n);
+            fed += n;
+
+            for (int c = 0; c < numChannels; ++c)
+                outputs[(size_t) c] = out[(size_t) c].data() + rendered;
+
+            engine.process (inputs.data(), n, outputs.data(), m);
+            rendered += m;
+        }
+
+        for (auto& c : out)
+            c.erase (c.begin(), c.begin() + engine.outputLatency());
+
+        return out;
+    }
+
+    ovk::SpectralStretch engine;
+    int numChannels;
+};
+
+float harmonicTone (double f0, int partials, int64_t i)
+{
+    auto v = 0.0;
+
+    for (int k = 1; k <= partials; ++k)
+        v += 0.3 / k * std::sin (2.0 * M_PI * f0 * k * (double) i / sampleRate);
+
+    return (float) v;
+}
+} // namespace
+
+TEST (SpectralStretch, StretchedSineKeepsItsPitchAndLevelWithoutRipple)
+{
+    // 441 Hz: every 100 samples hold one whole period, so a 100-sample RMS shows the level alone.
+    for (const auto ratio : { 0.5, 1.2, 2.0 })
+    {
+        SCOPED_TRACE (ratio);
+        Stretch s;
+        const auto out = s.run ([] (int, int64_t i)
+                                { return (float) (0.5 * std::sin (2.0 * M_PI * 441.0 * (double) i / sampleRate)); },
+                                ratio,
+                                (int) sampleRate * 2)[0];
+
+        const auto skip = block;
+        const test::Spectrum spectrum (out.data() + skip, (int) out.size() - skip, sampleRate);
+        EXPECT_NEAR (1200.0 * std::log2 (spectrum.peakFrequency (441.0, 20.0) / 441.0), 0.0, 1.0);
+
+        auto lowest = 100.0, highest = -100.0;
+
+        for (size_t start = skip; start + 100 <= out.size() - block; start += 100)
+        {
+            auto sum = 0.0;
+
+            for (size_t i = start; i < start + 100; ++i)
+                sum += (double) out[i] * out[i];
+
+            const auto level = test::decibels (std::sqrt (sum / 100.0) / (0.5 / std::sqrt (2.0)));
+            lowest = std::min (lowest, level);
+            highest = std::max (highest, level);
+        }
+
+        EXPECT_LE (std::abs (lowest), 0.5);
+        EXPECT_LE (std::abs (highest), 0.5);
+        EXPECT_LE (highest - lowest, 0.5);
+    }
+}
+
+TEST (SpectralStretch, TwoTonesAMinorThirdApartKeepTheirLevels)
+{
+    constexpr double low = 220.0, high = 261.63;
+    Stretch s;
+    const auto out = s.run ([] (int, int64_t i)
+                            {
+                                const auto t = (double) i / sampleRate;
+                                return (float) (0.25 * std::sin (2.0 * M_PI * low * t) + 0.25 * std::sin (2.0 * M_PI * high * t)); },
+                            1.2,
+                            (int) sampleRate * 3)[0];
+
+    for (size_t start = block; start + 8192 <= out.size() - block; start += 2205)
+    {
+        for (const auto f : { low, high })
+        {
+            const auto level = test::decibels (test::partialAmplitude (out.data() + start, 8192, f, sampleRate) / 0.25);
+            EXPECT_NEAR (level, 0.0, 0.5) << f << " Hz at " << start;
+        }
+    }
+}
+
+TEST (SpectralStretch, TransposedHarmonicToneHasOnlyItsPartials)
+{
+    constexpr double f0 = 220.0;
+    constexpr int partials = 6;
+
+    for (const auto shift : { 3.0, -7.0, 12.0 })
+    {
+        for (const auto ratio : { 1.0, 1.2 })
+        {
+            SCOPED_TRACE (testing::Message() << shift << " semitones at ratio " << ratio);
+            Stretch s;
+            s.engine.setTransposeFactor ((float) semitones (shift));
+            const auto out = s.run ([] (int, int64_t i)
+                                    { return harmonicTone (f0, partials, i); },
+                                    ratio,
+                                    (int) sampleRate * 2)[0];
+
+            const test::Spectrum spectrum (out.data() + block, (int) out.size() - 2 * block, sampleRate);
+            std::vector<double> targets;
+            auto strongest = 0.0;
+
+            for (int k = 1; k <= partials; ++k)
+            {
+                const auto target = f0 * k * semitones (shift);
+                targets.push_back (target);
+                EXPECT_NEAR (1200.0 * std::log2 (spectrum.peakFrequency (target, 10.0) / target), 0.0, 2.0) << "partial " << k;
+                strongest = std::max (strongest, spectrum.magnitudeAt (target));
+            }
+
+            EXPECT_LT (test::decibels (spectrum.strongestExcept (targets, 6.0, 20.0) / strongest), -50.0);
+        }
+    }
+}
+
+TEST (SpectralStretch, ClicksStaySharpAndLandAtTheirStretchedTime)
+{
+    constexpr int period = 11025, first = 5000;
+    constexpr double ratio = 1.2;
+
+    for (const auto shift : { 0.0, 3.0 })
+    {
+        SCOPED_TRACE (shift);
+        Stretch s;
+        s.engine.setTransposeFactor ((float) semitones (shift));
+        const auto out = s.run ([] (int, int64_t i)
+                                { return i >= first && (i - first) % period == 0 ? 1.0f : 0.0f; },
+                                ratio,
+                                (int) sampleRate * 3)[0];
+
+        for (int click = 0; (first + click * period) * ratio + 2000 < out.size(); ++click)
+        {
+            const auto expected = (int) std::lround ((first + click * period) * ratio);
+            auto peak = expected;
+
+            for (int j = expected - 441; j <= expected + 441; ++j)
+                if (std::abs (out[(size_t) j]) > std::abs (out[(size_t) peak]))
+                    peak = j;
+
+            EXPECT_NEAR (peak, expected, 44) << "click " << click;
+
+            // The input click has energy 1; 1 ms before to 5 ms after the output click.
+            auto energy = 0.0;
+
+            for (int j = expected - 44; j < expected + 220; ++j)
+                energy += (double) out[(size_t) j] * out[(size_t) j];
+
+            EXPECT_NEAR (10.0 * std::log10 (energy), 0.0, 3.0) << "click " << click;
+        }
+    }
+}
+
+TEST (SpectralStretch, IdenticalChannelsStayIdenticalAndOppositeOnesOpposite)
+{
+    juce::Random random (3);
+    std::vector<float> noise (400000);
+
+    for (auto& x : noise)
+        x = 0.1f * (random.nextFloat() - 0.5f);
+
+    for (const auto sign : { 1.0f, -1.0f })
+    {
+        SCOPED_TRACE (sign);
+        Stretch s (2);
+        s.engine.setTransposeFactor ((float) semitones (3.0));
+        s.engine.setFormantFactor (1.0f, true);
+        const auto out = s.run ([&] (int c, int64_t i)
+                                {
+                                    const auto v = harmonicTone (180.0, 5, i) + noise[(size_t) i % noise.size()] + (i % 9000 == 0 ? 0.8f : 0.0f);
+                                    return c == 0 ? v : sign * v; },
+                                1.2,
+                                (int) sampleRate);
+
+        for (size_t i = 0; i < out[0].size(); ++i)
+            ASSERT_EQ (out[1][i], sign * out[0][i]) << i;
+    }
+}
+
+TEST (SpectralStretch, FormantsStayOrMoveAsAsked)
+{
+    // A harmonic tone through three fixed resonances, like a vowel.
+    const double resonances[] = { 700.0, 1200.0, 2600.0 };
+    const double bandwidths[] = { 80.0, 90.0, 120.0 };
+
+    const auto vowel = [&] (double f0, double scale)
+    {
+        return [=] (int, int64_t i)
+        {
+            auto v = 0.0;
+
+            for (int k = 1; k * f0 < 5000.0; ++k)
+            {
+                auto gain = 0.0;
+
+                for (int r = 0; r < 3; ++r)
+                    gain += 1.0 / (1.0 + std::pow ((k * f0 - resonances[r] * scale) / bandwidths[r], 2.0));
+
+                v += 0.05 * gain * std::sin (2.0 * M_PI * f0 * k * (double) i / sampleRate);
+            }
+
+            return (float) v;
+        };
+    };
+
+    // Each resonance as the partials show it: the power-weighted mean frequency of the
+    // partials within 250 Hz of it (a parabola through three partials swings by tens of Hz
+    // when the resonance falls between two of them).
+    const auto resonancesOf = [&] (const std::vector<float>& audio, double pitch, double scale)
+    {
+        const test::Spectrum spectrum (audio.data() + block, (int) audio.size() - 2 * block, sampleRate);
+        std::vector<double> found;
+
+        for (const auto r : resonances)
+        {
+            auto sum = 0.0, weight = 0.0;
+
+            for (int k = 1; k * pitch < 5000.0; ++k)
+            {
+                if (std::abs (k * pitch - r * scale) > 250.0 * scale)
+                    continue;
+
+                const auto a = spectrum.magnitudeAt (k * pitch);
+                sum += k * pitch * a * a;
+                weight += a * a;
+            }
+
+            found.push_back (sum / weight);
+        }
+
+        return found;
+    };
+
+    struct Case
+    {
+        double transpose, formant;
+        bool compensate;
+        double resonanceScale;
+    };
+
+    constexpr double f0 = 150.0;
+    const auto up = semitones (5.0);
+    const Case cases[] = { { up, 1.0, true, 1.0 }, { 1.0, up, false, up }, { up, 1.0, false, up }, { up, 1.0 / up, false, 1.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "transpose " << c.transpose << ", formant " << c.formant << (c.compensate ? ", compensated" : ""));
+        Stretch s;
+        s.engine.setTransposeFactor ((float) c.transpose);
+        s.engine.setFormantFactor ((float) c.formant, c.compensate);
+        const auto out = s.run (vowel (f0, 1.0), 1.0, (int) sampleRate * 2)[0];
+
+        // The same measurement of the tone rendered at the new pitch and resonances.
+        Stretch plain;
+        const auto ideal = plain.run (vowel (f0 * c.transpose, c.resonanceScale), 1.0, (int) sampleRate * 2)[0];
+
+        const auto pitch = f0 * c.transpose;
+        const auto got = resonancesOf (out, pitch, c.resonanceScale);
+        const auto wanted = resonancesOf (ideal, pitch, c.resonanceScale);
+
+        for (size_t r = 0; r < got.size(); ++r)
+            EXPECT_NEAR (got[r] / wanted[r], 1.0, 0.05) << resonances[r] << " Hz";
+    }
+}
+
+TEST (SpectralStretch, UntransposedAtRatioOneGivesTheInputItself)
+{
+    juce::Random random (9);
+    std::vector<float> source (100000);
+
+    for (auto& x : source)
+        x = random.nextFloat() - 0.5f;
+
+    for (const auto compensate : { false, true })
+    {
+        SCOPED_TRACE (compensate);
+        Stretch s (2);
+        s.engine.setFormantFactor (1.0f, compensate);
+        const auto out = s.run ([&] (int c, int64_t i)
+                                { return source[(size_t) i] * (c == 0 ? 1.0f : -0.5f); },
+                                1.0,
+                                90000);
+
+        for (size_t i = 0; i < out[0].size(); ++i)
+        {
+            ASSERT_EQ (out[0][i], source[i]) << i;
+            ASSERT_EQ (out[1][i], source[i] * -0.5f) << i;
+        }
+    }
+}
+
+TEST (SpectralStretch, SilenceGivesSilence)
+{
+    Stretch s (2);
+    s.engine.setTransposeFactor (1.5f);
+    s.engine.setFormantFactor (0.8f);
+
+    const auto silent = s.run ([] (int, int64_t)
+                               { return 0.0f; },
+                               1.2,
+                               20000);
+    EXPECT_TRUE (std::all_of (silent[0].begin(), silent[0].end(), [] (float x)
+                              { return x == 0.0f; }));
+
+    // A tone that stops: two blocks after its last window the output is exactly zero again.
+    const auto tail = s.run ([] (int, int64_t i)
+                             { return i < 20000 ? harmonicTone (300.0, 3, i) : 0.0f; },
+                             1.0,
+                             40000);
+    EXPECT_TRUE (std::all_of (tail[1].begin() + 20000 + 2 * block, tail[1].end(), [] (float x)
+                              { return x == 0.0f; }));
+}
+
+TEST (SpectralStretch, RendersWithoutAllocating)
+{
+    Stretch s (2);
+    std::vector<float> left (4096), right (4096), outLeft (512), outRight (512);
+    const float* in[] = { left.data(), right.data() };
+    float* out[] = { outLeft.data(), outRight.data() };
+    juce::Random random (11);
+
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = right[i] = harmonicTone (200.0, 4, (int64_t) i) + (i % 1000 == 0 ? 1.0f : 0.0f);
+
+    {
+        test::AllocationCounter check; // the counter sees what the engine would do
+        auto probe = std::make_unique<std::vector<float>> (16);
+        ASSERT_EQ (check.count(), 2);
+    }
+
+    test::AllocationCounter counter;
+    s.engine.seek (in, 2205, 0.8);
+
+    for (int b = 0; b < 2000; ++b)
+    {
+        s.engine.setTransposeFactor ((float) semitones (random.nextInt (49) - 24));
+        s.engine.setFormantFactor (random.nextBool() ? 1.0f : 1.3f, random.nextBool());
+        const auto m = 1 + random.nextInt (512);
+        s.engine.process (in, random.nextInt (4096), out, m);
+
+        if (b % 500 == 0)
+            s.engine.seek (in, 2205, 2.0);
+    }
+
+    EXPECT_EQ (counter.count(), 0);
+}

@@ -1,0 +1,466 @@
+#include "OVSequencerPanel.h"
+#include "OVDefaultLAF.h"
+#include "OVPopupController.h"
+#include "OVProcessor.h"
+
+#include "support/AudioFixtures.h"
+#include "support/ComponentImage.h"
+#include "support/DesktopInput.h"
+#include "support/EditorRender.h"
+#include "support/MessageThread.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** The panel at the size the editor gives it at its default height. */
+struct Host : juce::Component
+{
+    explicit Host (OVManager& manager)
+    {
+        setLookAndFeel (&laf);
+        panel = std::make_unique<OVSequencerPanel> (manager);
+        addAndMakeVisible (*panel);
+        setSize (1064, 446);
+        panel->setBounds (getLocalBounds());
+    }
+
+    ~Host() override
+    {
+        panel.reset();
+        setLookAndFeel (nullptr);
+    }
+
+    OVDefaultLAF laf;
+    std::unique_ptr<OVSequencerPanel> panel;
+};
+
+using Paths = std::vector<juce::String>;
+
+juce::StringArray listOf (const Paths& paths)
+{
+    juce::StringArray list;
+
+    for (const auto& p : paths)
+        list.add (p);
+
+    return list;
+}
+
+struct HostPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+    PositionInfo info;
+};
+
+class SequencerPanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<test::MessageThreadOwned<Host>> (manager);
+        input = std::make_unique<test::DesktopInput> (**window);
+    }
+
+    void TearDown() override
+    {
+        input.reset();
+        window.reset();
+    }
+
+    OVSequencerPanel& panel() { return *(*window)->panel; }
+    OVTrack& track (int t) { return manager.sequencer.getTrack (t); }
+
+    juce::File writeLoop (const juce::String& name, double frequency, float amplitude = 0.5f)
+    {
+        const auto file = folder.getChild (name);
+        EXPECT_TRUE (test::writeWav (file, test::makeTone (2, 44100, 44100.0, frequency, amplitude), 44100.0));
+        return file;
+    }
+
+    juce::String sampleOf (int t)
+    {
+        juce::String path;
+        test::runOnMessageThread ([&]
+                                  { path = track (t).getAudioFile().getCurrentFile().file.getFullPathName(); });
+        return path;
+    }
+
+    bool waitForSamples (const Paths& expected)
+    {
+        return test::waitUntil ([&]
+                                {
+            for (int t = 0; t < 6; ++t)
+            {
+                auto& audio = track (t).getAudioFile();
+
+                if (audio.isLoading() || audio.getCurrentFile().file.getFullPathName() != expected[(size_t) t])
+                    return false;
+            }
+            return true; });
+    }
+
+    /** The centre of the middle column of a row, in panel coordinates. */
+    juce::Point<int> rowCentre (int t)
+    {
+        juce::Point<int> p;
+        test::runOnMessageThread ([&]
+                                  {
+            const auto area = panel().getSequenceArea();
+            p = { area.getCentreX(), area.getY() + panel().getGeometry().rowHeight * t + panel().getGeometry().rowHeight / 2 }; });
+        return p;
+    }
+
+    void drop (const Paths& paths, juce::Point<int> at)
+    {
+        const auto files = listOf (paths);
+        test::runOnMessageThread ([&]
+                                  {
+            ASSERT_TRUE (panel().isInterestedInFileDrag (files));
+            panel().fileDragEnter (files, at.x, at.y);
+            panel().fileDragMove (files, at.x, at.y);
+            panel().filesDropped (files, at.x, at.y); });
+        test::drainMessageQueue();
+    }
+
+    juce::StringArray missingSamplesText()
+    {
+        juce::StringArray lines;
+        test::runOnMessageThread ([&]
+                                  {
+            for (const auto& popup : manager.popupController->getPopups())
+                if (popup->getType() == OVPopupType::missingSamples && popup->getTextBox() != nullptr)
+                    lines.addLines (popup->getTextBox()->getText()); });
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    const juce::String none;
+    test::TemporaryFolder folder;
+    test::MessageThreadOwned<OVProcessor> processor;
+    OVManager& manager = processor->getManager();
+    std::unique_ptr<test::MessageThreadOwned<Host>> window;
+    std::unique_ptr<test::DesktopInput> input;
+};
+} // namespace
+
+TEST_F (SequencerPanelTest, DroppedFilesLoadIntoTheRowAndTheTracksAfterIt)
+{
+    const auto a = writeLoop ("Alpha.wav", 220.0).getFullPathName();
+    const auto b = writeLoop ("Beta.wav", 330.0).getFullPathName();
+
+    drop ({ a }, rowCentre (2));
+    EXPECT_TRUE (waitForSamples (Paths { none, none, a, none, none, none })) << "one file fills the row it lands on";
+
+    // Two files onto the last row wrap round to the first.
+    drop ({ a, b }, rowCentre (5));
+    EXPECT_TRUE (waitForSamples (Paths { b, none, a, none, none, a }));
+    EXPECT_TRUE (missingSamplesText().isEmpty());
+
+    // Each drop is one undo step.
+    test::runOnMessageThread ([&]
+                              { manager.actionManager.undo(); });
+    EXPECT_TRUE (waitForSamples (Paths { none, none, a, none, none, none }));
+}
+
+TEST_F (SequencerPanelTest, FolderDropLoadsOneOfItsLoops)
+{
+    auto loops = folder.getChild ("Loops");
+    ASSERT_TRUE (loops.createDirectory());
+    const auto only = loops.getChildFile ("Only.wav");
+    ASSERT_TRUE (test::writeWav (only, test::makeTone (2, 44100, 44100.0, 440.0), 44100.0));
+
+    drop ({ loops.getFullPathName() }, rowCentre (1));
+    EXPECT_TRUE (waitForSamples (Paths { none, only.getFullPathName(), none, none, none, none }));
+
+    test::runOnMessageThread ([&]
+                              {
+        EXPECT_FALSE (panel().isInterestedInFileDrag (listOf ({ loops.getFullPathName(), only.getFullPathName() }))) << "a folder among several items";
+        EXPECT_FALSE (panel().isInterestedInFileDrag (listOf ({ folder.getChild ("notes.txt").getFullPathName() })));
+        EXPECT_FALSE (panel().isInterestedInFileDrag (listOf ({ "relative.wav" }))); });
+}
+
+TEST_F (SequencerPanelTest, FoldersWithoutLoopsAndUnreadableFilesChangeNothing)
+{
+    const auto kept = writeLoop ("Kept.wav", 220.0).getFullPathName();
+    drop ({ kept }, rowCentre (0));
+    drop ({ kept }, rowCentre (3));
+    ASSERT_TRUE (waitForSamples (Paths { kept, none, none, kept, none, none }));
+
+    auto empty = folder.getChild ("Empty");
+    ASSERT_TRUE (empty.createDirectory());
+    const auto bad = folder.getChild ("Broken.wav");
+    ASSERT_TRUE (bad.replaceWithText ("not audio at all"));
+    const auto good = writeLoop ("Good.wav", 550.0).getFullPathName();
+
+    drop ({ empty.getFullPathName() }, rowCentre (0));
+    drop ({ bad.getFullPathName() }, rowCentre (3));
+
+    // A bad file among good ones keeps its track as it was and the others their places.
+    drop ({ bad.getFullPathName(), good }, rowCentre (3));
+
+    EXPECT_TRUE (waitForSamples (Paths { kept, none, none, kept, good, none }));
+    const auto missing = missingSamplesText();
+    EXPECT_TRUE (missing.contains (empty.getFullPathName())) << missing.joinIntoString ("\n");
+    EXPECT_TRUE (missing.contains (bad.getFullPathName())) << missing.joinIntoString ("\n");
+}
+
+TEST_F (SequencerPanelTest, RowControlsWriteTheTrackModel)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<juce::Component&()> control;
+        std::function<bool()> modelChanged;
+    };
+
+    auto& rows = panel().trackViews;
+    const Case cases[] = {
+        { "S of track 2", [&]() -> juce::Component&
+          { return *rows[1]->soloButton; },
+          [&]
+          { return track (1).getState().solo; } },
+        { "M of track 4", [&]() -> juce::Component&
+          { return *rows[3]->muteButton; },
+          [&]
+          { return track (3).getState().mute; } },
+        { "lock of track 6", [&]() -> juce::Component&
+          { return *rows[5]->lockButton; },
+          [&]
+          { return manager.dice.getTrack (5).isLocked(); } },
+        { "selector of track 3", [&]() -> juce::Component&
+          { return *rows[2]->trackToggle; },
+          [&]
+          { return manager.getActiveTrack() == 3; } },
+        { "ALL", [&]() -> juce::Component&
+          { return *panel().allToggle; },
+          [&]
+          { return manager.getActiveTrack() == 0; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& control = c.control();
+        input->click (control, control.getLocalBounds().getCentre().toFloat());
+        test::runOnMessageThread ([&]
+                                  { EXPECT_TRUE (c.modelChanged()) << c.name; });
+    }
+
+    // Erase empties the row's cells and its sample.
+    test::runOnMessageThread ([&]
+                              {
+        for (unsigned char s = 0; s < 16; ++s)
+            manager.sequencer.setStep (4, s, true); });
+    auto& erase = *rows[4]->eraseButton;
+    input->click (erase, erase.getLocalBounds().getCentre().toFloat());
+    test::runOnMessageThread ([&]
+                              {
+        for (int s = 0; s < 16; ++s)
+            EXPECT_FALSE (manager.sequencer.getPattern()[(size_t) s][4]) << "step " << s; });
+}
+
+TEST_F (SequencerPanelTest, DraggingFromSoloPaintsTheRowsReachedInOneUndoStep)
+{
+    auto& solo = *panel().trackViews[1]->soloButton;
+    const auto rowHeight = (float) panel().getGeometry().rowHeight;
+    const auto from = solo.getLocalBounds().getCentre().toFloat();
+
+    input->drag (solo, from, from + juce::Point<float> (0.0f, 3.0f * rowHeight), 6);
+
+    test::runOnMessageThread ([&]
+                              {
+        for (int t = 0; t < 6; ++t)
+            EXPECT_EQ (track (t).getState().solo, t >= 1 && t <= 4) << "track " << (t + 1);
+
+        manager.actionManager.undo();
+
+        for (int t = 0; t < 6; ++t)
+            EXPECT_FALSE (track (t).getState().solo) << "after undo, track " << (t + 1); });
+}
+
+TEST_F (SequencerPanelTest, ControlsFollowChangesMadeElsewhere)
+{
+    test::runOnMessageThread ([&]
+                              {
+        auto& rows = panel().trackViews;
+        track (2).setSolo (true);
+        track (3).setMute (true);
+        manager.dice.getTrack (4).setLocked (true);
+        manager.setActiveTrack (2);
+        EXPECT_TRUE (rows[2]->soloButton->getToggleState());
+        EXPECT_TRUE (rows[3]->muteButton->getToggleState());
+        EXPECT_TRUE (rows[4]->lockButton->getToggleState());
+        EXPECT_TRUE (rows[1]->trackToggle->getToggleState());
+        EXPECT_FALSE (panel().allToggle->getToggleState());
+        EXPECT_TRUE (panel().sampleButtons[2]->isVisible());
+        EXPECT_FALSE (panel().sampleButtons[0]->isVisible());
+
+        // The header shows the selected track; other tracks' changes leave it.
+        track (1).setTrim (true);
+        track (1).setFactor (OVTrackFactor::Half);
+        track (0).setTrim (false);
+        EXPECT_TRUE (panel().trimButton->getToggleState());
+        EXPECT_EQ (panel().speedSwitch->selected, (int) OVTrackFactor::Half);
+
+        // With LOCK on the speed switch keeps its option.
+        panel().lockButton->setToggleState (true, juce::dontSendNotification);
+        track (1).setFactor (OVTrackFactor::Two);
+        EXPECT_EQ (panel().speedSwitch->selected, (int) OVTrackFactor::Half);
+
+        manager.setSnapRangeToGrid (false, true);
+        EXPECT_FALSE (panel().magnetButton->getToggleState());
+
+        manager.setScale (4, 0.5);
+        EXPECT_FALSE (panel().zoomInButton->isEnabled());
+        EXPECT_TRUE (panel().zoomOutButton->isEnabled()); });
+}
+
+TEST_F (SequencerPanelTest, HeaderEditsApplyToAllTracksUnderAll)
+{
+    test::runOnMessageThread ([&]
+                              { manager.setActiveTrack (0); });
+    auto& trim = *panel().trimButton;
+    input->click (trim, trim.getLocalBounds().getCentre().toFloat());
+    auto& speed = *panel().speedSwitch;
+    input->click (speed, { (float) speed.getWidth() * 0.9f, (float) speed.getHeight() * 0.5f });
+
+    test::runOnMessageThread ([&]
+                              {
+        for (int t = 0; t < 6; ++t)
+        {
+            EXPECT_TRUE (track (t).getState().trim) << "track " << (t + 1);
+            EXPECT_EQ (track (t).getState().factor, (int) OVTrackFactor::Four) << "track " << (t + 1);
+        }
+
+        manager.actionManager.undo();
+
+        for (int t = 0; t < 6; ++t)
+            EXPECT_NE (track (t).getState().factor, (int) OVTrackFactor::Four) << "the switch was one step"; });
+}
+
+TEST (LevelIndicator, DrawsThePeakFromTheBottom)
+{
+    struct Case
+    {
+        float level;
+        bool clipping;
+        juce::Colour top, middle, bottom;
+    };
+
+    const Case cases[] = {
+        { 0.0f, false, OVColours::panel, OVColours::panel, OVColours::panel },
+        { -0.5f, true, OVColours::panel, OVColours::panel, OVColours::panel },
+        { 0.5f, false, OVColours::panel, OVColours::meterBar, OVColours::meterBar },
+        { 1.5f, true, OVColours::meterClip, OVColours::meterClip, OVColours::meterClip },
+    };
+
+    test::runOnMessageThread ([&]
+                              {
+        for (const auto& c : cases)
+        {
+            OVLevelIndicator meter;
+            meter.setSize (8, 200);
+            meter.level = c.level;
+            meter.clipping = c.clipping;
+            const auto image = test::paintToImage (meter);
+            EXPECT_TRUE (test::pixelIs (image, 4, 10, c.top)) << c.level;
+            EXPECT_TRUE (test::pixelIs (image, 4, 120, c.middle)) << c.level;
+            EXPECT_TRUE (test::pixelIs (image, 4, 190, c.bottom)) << c.level;
+        } });
+}
+
+TEST_F (SequencerPanelTest, RowMetersShowTheTrackLevelsAtSilenceAndFullScale)
+{
+    // A square well over full scale, as the track's stretcher and cross-fades take some of it.
+    juce::AudioBuffer<float> square (2, 44100);
+
+    for (int i = 0; i < square.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            square.setSample (c, i, (i / 50) % 2 == 0 ? 2.0f : -2.0f);
+
+    const auto file = folder.getChild ("Square.wav");
+    ASSERT_TRUE (test::writeFloatWav (file, square, 44100.0));
+    drop ({ file.getFullPathName() }, rowCentre (0));
+    ASSERT_TRUE (waitForSamples (Paths { file.getFullPathName(), none, none, none, none, none }));
+    ASSERT_TRUE (test::waitUntil ([&]
+                                  { return track (0).getAudioFile().isLoaded(); }));
+
+    HostPlayHead host;
+    host.info.setBpm (120.0);
+    processor->setPlayHead (&host);
+    processor->prepareToPlay (44100.0, 512);
+    manager.sequencer.setPoly (true, false);
+
+    for (unsigned char s = 0; s < 16; ++s)
+        manager.sequencer.setStep (0, s, true);
+
+    const auto render = [&] (bool playing, int blocks)
+    {
+        juce::AudioBuffer<float> buffer (2 * OVProcessor::numOutputBuses, 512);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            host.info.setIsPlaying (playing);
+            host.info.setTimeInSamples (b * 512);
+            buffer.clear();
+            const juce::ScopedLock sl (processor->getCallbackLock());
+            processor->processBlock (buffer, midi);
+        }
+    };
+
+    const auto meterOf = [&] (int t)
+    {
+        std::pair<float, bool> shown;
+        test::runOnMessageThread ([&]
+                                  {
+            const auto& meter = *panel().trackViews[(size_t) t]->levelIndicator;
+            shown = { meter.level, meter.clipping }; });
+        return shown;
+    };
+
+    render (false, 8);
+    test::drainMessageQueue();
+    EXPECT_EQ (meterOf (0), std::make_pair (0.0f, false)) << "silence";
+
+    render (true, 40);
+    EXPECT_TRUE (test::waitUntil ([&]
+                                  { return meterOf (0).first >= 1.0f; }))
+        << "level " << meterOf (0).first;
+    EXPECT_TRUE (meterOf (0).second) << "full scale shows as clipping";
+    EXPECT_EQ (meterOf (1).first, 0.0f) << "a silent track stays empty";
+
+    test::runOnMessageThread ([&]
+                              {
+        auto& meter = *panel().trackViews[0]->levelIndicator;
+        const auto image = test::paintToImage (meter);
+        EXPECT_TRUE (test::pixelIs (image, meter.getWidth() / 2, meter.getHeight() / 2, OVColours::meterClip)); });
+
+    processor->releaseResources();
+    processor->setPlayHead (nullptr);
+}
+
+TEST_F (SequencerPanelTest, RendersWithSixLoadedTracks)
+{
+    Paths loops;
+
+    for (int t = 0; t < 6; ++t)
+        loops.push_back (writeLoop ("Loop " + juce::String (t + 1) + " Groove.wav", 110.0 * (t + 1)).getFullPathName());
+
+    drop (loops, rowCentre (0));
+    ASSERT_TRUE (waitForSamples (loops));
+
+    test::runOnMessageThread ([&]
+                              {
+        manager.setActiveTrack (3);
+        track (1).setSolo (true);
+        track (4).setMute (true);
+        manager.dice.getTrack (5).setLocked (true);
+        test::saveLook (test::paintToImage (panel()), "sequencer_panel");
+
+        OVEditor editor (*processor);
+
+        for (const auto& file : test::renderEditorSizes (editor, manager, "sequencer_panel_editor"))
+            EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName(); });
+}

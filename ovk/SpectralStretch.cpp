@@ -386,10 +386,12 @@ void SpectralStretch::detectOnsets (int64_t start, int count) noexcept
 
         if (sectionEnergy > onsetRise * mean + floor && sectionPeakAt - lastOnset >= (int64_t) onsetGapSections * sectionLength)
         {
-            onsets[onsetNext] = sectionPeakAt;
+            // Sound in the first section is the start of the passage itself, at its first
+            // sample; placed at the loudest change it would move the whole start later.
+            lastOnset = sectionPeakAt < sectionLength ? 0 : sectionPeakAt;
+            onsets[onsetNext] = lastOnset;
             onsetNext = (onsetNext + 1) % maxOnsets;
             onsetCount = std::min (onsetCount + 1, maxOnsets);
-            lastOnset = sectionPeakAt;
         }
 
         history[historyIndex] = sectionEnergy;
@@ -469,7 +471,7 @@ void SpectralStretch::renderFrame (int64_t analysisEnd, double rate, bool forceR
     synthesise (numPeaks);
 
     const auto outputCentre = outputPosition + outputLatency();
-    addFrame (outputCentre, transient ? (int) std::lround (timeShift) : 0);
+    addFrame (outputCentre, transient ? (int) std::lround (timeShift) : 0, (int) std::clamp (block / 2 - centre, (int64_t) 0, (int64_t) block));
 
     // Frames one interval apart in both input and output map every output sample to one input
     // sample, which an untransposed output can then take as it is.
@@ -859,10 +861,12 @@ void SpectralStretch::synthesise (int numPeaks) noexcept
     }
 }
 
-void SpectralStretch::addFrame (int64_t centre, int contentShift) noexcept
+void SpectralStretch::addFrame (int64_t centre, int contentShift, int empty) noexcept
 {
     // The frame holds the input windowed around its centre, the part that moves with an onset
     // moved by contentShift; the sum of both windows at every sample normalises the overlap.
+    // The first empty samples of the window held no input (they lie before a seek's first
+    // sample), so they add no weight: the frames around them keep their level.
     const auto half = block / 2;
 
     for (int j = -half; j < block - half; ++j)
@@ -874,16 +878,18 @@ void SpectralStretch::addFrame (int64_t centre, int contentShift) noexcept
         for (auto& ch : channelData)
             ch.output[slot] += ch.frame[index] * w;
 
+        const auto unmoved = half + j >= empty ? windowSquared[(size_t) (half + j)] : 0.0f;
+
         if (contentShift == 0)
         {
-            windowSum[slot] += windowSquared[(size_t) (half + j)];
+            windowSum[slot] += unmoved;
         }
         else
         {
             // The steady partials were not moved; their share of the power keeps its window.
             const auto a = half + j - contentShift;
-            const auto moved = a >= 0 && a < block ? w * window[(size_t) a] : 0.0f;
-            windowSum[slot] += alignedShare * moved + (1.0f - alignedShare) * windowSquared[(size_t) (half + j)];
+            const auto moved = a >= empty && a < block ? w * window[(size_t) a] : 0.0f;
+            windowSum[slot] += alignedShare * moved + (1.0f - alignedShare) * unmoved;
         }
     }
 }

@@ -115,7 +115,7 @@ private:
     void measureEnvelope() noexcept;
     void placeRegions (int numPeaks, int64_t hop, bool transient, double onsetOffset, double timeShift) noexcept;
     void synthesise (int numPeaks) noexcept;
-    void addFrame (int64_t centre, int contentShift) noexcept;
+    void addFrame (int64_t centre, int contentShift, int empty) noexcept;
     bool findOnsetNear (int64_t centre, int64_t& onset) const noexcept;
     void alignToOnset (const Complex* spectrum, Complex* aligned, double onsetOffset) const noexcept;
     float envelopeAt (double bin) const noexcept;

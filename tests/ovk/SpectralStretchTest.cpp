@@ -125,6 +125,36 @@ TEST (SpectralStretch, StretchedSineKeepsItsPitchAndLevelWithoutRipple)
     }
 }
 
+TEST (SpectralStretch, ASeekStartsASteadyToneAtOnceAndAtFullLevel)
+{
+    // A tone faded in over 64 samples, as a track's chain starts it: its steepest change lies
+    // inside the first section, not on the first sample. 441 Hz: 100 samples hold one period.
+    const auto tone = [] (int, int64_t i)
+    { return (float) (0.5 * std::min (1.0, (double) i / 64.0) * std::sin (2.0 * M_PI * 441.0 * (double) i / sampleRate)); };
+
+    for (const auto ratio : { 0.5, 1.2, 2.0, 4.0 })
+    {
+        SCOPED_TRACE (ratio);
+        Stretch s;
+        const auto out = s.run (tone, ratio, 6000)[0];
+
+        // The first sample given is the first heard: the input passes 0.05 at sample 11.
+        const auto first = std::find_if (out.begin(), out.end(), [] (float x)
+                                         { return std::abs (x) > 0.05f; });
+        EXPECT_LE (first - out.begin(), 16);
+
+        for (size_t start = 100; start + 100 <= out.size(); start += 100)
+        {
+            auto sum = 0.0;
+
+            for (size_t i = start; i < start + 100; ++i)
+                sum += (double) out[i] * out[i];
+
+            EXPECT_NEAR (test::decibels (std::sqrt (sum / 100.0) / (0.5 / std::sqrt (2.0))), 0.0, 4.0) << start;
+        }
+    }
+}
+
 TEST (SpectralStretch, TwoTonesAMinorThirdApartKeepTheirLevels)
 {
     constexpr double low = 220.0, high = 261.63;

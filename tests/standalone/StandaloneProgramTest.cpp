@@ -272,9 +272,10 @@ TEST_F (StandaloneProgram, ShowsItsWindowAndQuitsCleanlyOnEveryRequest)
             if (! shot.isValid())
                 return false;
 
-            const auto px = shot.getWidth() / 4;
+            // The middle of the third snapshot key, a white key of the raised fill, dimmed alike.
+            const auto px = shot.getWidth() * 33 / 56;
             const auto py = shot.getHeight() - 40;
-            return test::pixelIs (shot, px, py, juce::Colour (0xFF2C2E37), 4) || test::pixelIs (shot, px, py, juce::Colour (0xFF1F2027), 4); }))
+            return test::pixelIs (shot, px, py, juce::Colour (0xFF3F424E), 4) || test::pixelIs (shot, px, py, juce::Colour (0xFF2C2E37), 4); }))
             << request.name << ": the editor never showed in the window; see "
             << (shot.isValid() ? test::saveLook (shot, "standalone_window_unpainted").getFullPathName() : juce::String ("no picture"));
 

@@ -1,5 +1,7 @@
 #include "OVEditor.h"
 
+#include "OVBottomPanel.h"
+#include "OVHeaderPanel.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
 #include "OVSequencerPanel.h"
@@ -32,6 +34,17 @@ void setShown (juce::Component* panel, bool shown)
 {
     if (panel != nullptr)
         panel->setVisible (shown);
+}
+
+void untoggle (juce::Button* button)
+{
+    if (button != nullptr)
+        button->setToggleState (false, juce::dontSendNotification);
+}
+
+OVHeaderPanel* asHeader (const std::unique_ptr<juce::Component>& panel)
+{
+    return dynamic_cast<OVHeaderPanel*> (panel.get());
 }
 } // namespace
 
@@ -127,9 +140,18 @@ OVEditor::OVEditor (OVProcessor& processor)
 
     sequencerPanel = std::move (sequencer);
     addAndMakeVisible (*sequencerPanel);
-    bottomPanel = std::make_unique<PanelSlot> (OVColours::panel);
+    bottomPanel = std::make_unique<OVBottomPanel> (manager);
     addAndMakeVisible (*bottomPanel);
-    headerPanel = std::make_unique<PanelSlot> (OVColours::raised);
+
+    // The preset arrows step through the library's preset list once there is one.
+    auto header = std::make_unique<OVHeaderPanel> (manager, standalone, nullptr);
+
+    juce::Button* const overlayButtons[] = { header->presetController->presetButton.get(), header->presetController->saveButton.get(), header->midiButton.get(), header->settingsButton.get(), header->infoButton.get() };
+
+    for (auto* button : overlayButtons)
+        button->addListener (this);
+
+    headerPanel = std::move (header);
     addAndMakeVisible (*headerPanel);
 
     // Popups raised before the editor existed show now.
@@ -283,7 +305,11 @@ void OVEditor::editorHeightChanged (int height)
 juce::Button* OVEditor::getMappingButton (unsigned short parameterId)
 {
     if (auto* panel = dynamic_cast<OVSequencerPanel*> (sequencerPanel.get()))
-        return panel->getMappingButton (parameterId);
+        if (auto* button = panel->getMappingButton (parameterId))
+            return button;
+
+    if (auto* bottom = dynamic_cast<OVBottomPanel*> (bottomPanel.get()))
+        return bottom->getControlForParameter (parameterId);
 
     return nullptr;
 }
@@ -294,6 +320,24 @@ OVEditor::Control OVEditor::identify (const juce::Button& button) const
 
     if (button.getComponentID().startsWith ("sbc"))
         return Control::sampleButton;
+
+    if (const auto* header = asHeader (headerPanel))
+    {
+        if (component == header->midiButton.get())
+            return Control::midiButton;
+
+        if (component == header->settingsButton.get())
+            return Control::settingsButton;
+
+        if (component == header->infoButton.get())
+            return Control::infoButton;
+
+        if (component == header->presetController->presetButton.get())
+            return Control::presetButton;
+
+        if (component == header->presetController->saveButton.get())
+            return Control::saveButton;
+    }
 
     if (component == mixerPanel.get())
         return Control::mixerPanel;
@@ -360,6 +404,9 @@ void OVEditor::openOverlay (Overlay to)
             setShown (settingsPanel.get(), true);
             break;
         case Overlay::Library:
+            if (auto* header = asHeader (headerPanel))
+                header->presetController->presetButton->setToggleState (true, juce::dontSendNotification);
+
             placeOverlay (libraryPanel.get(), true);
             break;
         case Overlay::Info:
@@ -372,8 +419,13 @@ void OVEditor::openOverlay (Overlay to)
 
 void OVEditor::closeOverlay (bool alsoMidiLearn)
 {
+    auto* header = asHeader (headerPanel);
+
     if (alsoMidiLearn)
+    {
+        untoggle (header != nullptr ? header->midiButton.get() : nullptr);
         setShown (mappingPanel.get(), false);
+    }
 
     const auto slideAway = [this] (juce::Component* panel)
     {
@@ -394,12 +446,15 @@ void OVEditor::closeOverlay (bool alsoMidiLearn)
             break;
         case Overlay::Settings:
             setShown (settingsPanel.get(), false);
+            untoggle (header != nullptr ? header->settingsButton.get() : nullptr);
             break;
         case Overlay::Library:
             slideAway (libraryPanel.get());
+            untoggle (header != nullptr ? header->presetController->presetButton.get() : nullptr);
             break;
         case Overlay::Info:
             slideAway (infoPanel.get());
+            untoggle (header != nullptr ? header->infoButton.get() : nullptr);
             break;
         case Overlay::None:
             break;

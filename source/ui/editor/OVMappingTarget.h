@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-/** One MIDI-mappable control of a panel: its parameter id and its bounds in the panel. */
+/** One MIDI-mappable control of a panel: its parameter and its bounds in the panel. */
 struct OVMappingTarget
 {
     uint16_t parameterId = 0;

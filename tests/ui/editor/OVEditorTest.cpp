@@ -270,9 +270,12 @@ TEST_F (EditorFixture, RendersAtSmallDefaultAndLargestSize)
             EXPECT_TRUE (test::pixelIs (image, 0, h / 2, background)) << file.getFileName();
             EXPECT_TRUE (test::pixelIs (image, w / 2, layout.header.getBottom(), background)) << file.getFileName();
             EXPECT_TRUE (test::pixelIs (image, w / 2, layout.control.getBottom(), background)) << file.getFileName();
-            EXPECT_TRUE (test::pixelIs (image, w / 2, layout.header.getCentreY(), header)) << file.getFileName();
+            EXPECT_TRUE (test::pixelIs (image, layout.header.getX() + 2, layout.header.getCentreY(), header)) << file.getFileName();
             EXPECT_TRUE (test::pixelIs (image, w / 2, layout.sequencer.getBottom() - 2, panel)) << file.getFileName();
-            EXPECT_TRUE (test::pixelIs (image, w / 2, layout.bottom.getCentreY(), panel)) << file.getFileName();
+
+            // The middle of the third snapshot key, a white key of the header's fill.
+            const auto key = layout.bottom.getX() + layout.bottom.getWidth() * 33 / 56;
+            EXPECT_TRUE (test::pixelIs (image, key, layout.bottom.getY() + layout.bottom.getHeight() * 6 / 10, header)) << file.getFileName();
         }
 
         EXPECT_EQ (manager().getEditorHeight(), 800) << "rendering leaves the stored height"; });

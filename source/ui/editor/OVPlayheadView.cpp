@@ -7,8 +7,7 @@
 #include <cmath>
 
 OVPlayheadView::OVPlayheadView (OVManager& m)
-    : manager (m)
-    , playhead (m.getPlayhead())
+    : playhead (m.getPlayhead())
     , dice (m.dice)
     , scaleState (m.getScaleState())
     , range (playhead.range)
@@ -31,7 +30,6 @@ OVPlayheadView::~OVPlayheadView()
 void OVPlayheadView::resized()
 {
     contentWidth = OVViewGeometry::zoomFactor (scaleState.zoom) * (float) getWidth();
-    stepWidth = contentWidth * 0.0625f;
     dashLengths[0] = dashLengths[1] = (float) getWidth() * 0.5f / 100.0f;
 }
 
@@ -85,8 +83,7 @@ void OVPlayheadView::update()
     }
 
     position = p;
-    dirty = { x, 0, width, getHeight() };
-    repaint (dirty);
+    repaint (x, 0, width, getHeight());
 }
 
 void OVPlayheadView::paint (juce::Graphics& g)

@@ -30,7 +30,6 @@ public:
 private:
     void lockModeChanged (bool on) override;
 
-    OVManager& manager;
     OVPlayhead& playhead;
     OVDice& dice;
     const OVScaleState& scaleState;
@@ -39,8 +38,6 @@ private:
     std::shared_ptr<ovk::Animator> animator;
     double position = -1.0;
     float contentWidth = 0.0f;
-    float stepWidth = 0.0f;
-    juce::Rectangle<int> dirty;
     float dashLengths[2] = {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OVPlayheadView)

@@ -13,6 +13,10 @@ public:
     /** Every slice 0 .. N-1, locked or not, back to the unit's reset value. */
     virtual void reset (bool clearLocks) = 0;
 
+    /** Every unlocked slice 0 .. N-1 back to the unit's reset value; locked slices keep theirs
+        and their locks. Crossfaded where the unit needs it, and notified. */
+    virtual void resetUnlocked() = 0;
+
     /** New random values for the unlocked slices 0 .. N-1 within the track's dice settings.
         A null target rolls the live slices, crossfaded where the unit needs it, and notifies;
         otherwise the 64 entries of target receive the values silently. The roll allocates

@@ -34,8 +34,15 @@ void OVPlayhead::setPlaying (bool shouldPlay, bool, bool forceReset)
     if (shouldPlay != playing)
     {
         playing = shouldPlay;
+        publishPosition();
         listeners.call (&Listener::playingChanged, shouldPlay);
     }
+}
+
+void OVPlayhead::publishPosition() noexcept
+{
+    shownFraction.store (playing && patternLength > 0 ? (double) rangePosition / (double) patternLength : -1.0, std::memory_order_relaxed);
+    shownPosition.store (position, std::memory_order_relaxed);
 }
 
 void OVPlayhead::setTempo (double bpm, bool shouldUpdateLengths)

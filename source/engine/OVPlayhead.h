@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 /** The transport: tempo, step length, range, positions and sync. Every setter holds the
     processor's callback lock while it changes fields, so the audio thread never sees a
     half-applied change; notifications reach listeners on the message thread. */
@@ -54,6 +56,15 @@ public:
     /** Writes the "Playhead" element's attributes; tempo, sync and perform stay out of presets. */
     void saveState (juce::XmlElement* element, bool isPreset) const;
 
+    /** Where playback stood at the end of the last block, for the views: the fraction of the
+        pattern reached (-1 while stopped) and the running position (negative in a pre-roll).
+        Any thread, without a lock. */
+    double getShownFraction() const noexcept { return shownFraction.load (std::memory_order_relaxed); }
+    int64_t getShownPosition() const noexcept { return shownPosition.load (std::memory_order_relaxed); }
+
+    /** Publishes the positions for getShownFraction and getShownPosition. */
+    void publishPosition() noexcept;
+
     /** Following the host: sync on and not in perform mode. */
     bool isHostDriven() const noexcept { return sync && ! performMode; }
 
@@ -67,6 +78,8 @@ private:
     void scalePositions (double ratio) noexcept;
 
     ovk::ListenerList<Listener> listeners;
+    std::atomic<double> shownFraction { -1.0 };
+    std::atomic<int64_t> shownPosition { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (OVPlayhead)
 };

@@ -191,6 +191,7 @@ void OVProcessor::renderPiece (juce::AudioBuffer<float>& buffer, int startSample
             mainBuffer.addFrom (c, 0, previewBuffer, c, 0, len);
 
     playhead.position += len;
+    playhead.publishPosition();
 }
 
 void OVProcessor::updatePlayheadFromHost()

@@ -140,6 +140,10 @@ public:
     OVAudioFile& getAudioFile() noexcept { return audioFile; }
     const OVAudioFile& getAudioFile() const noexcept { return audioFile; }
     OVPositionUnit& getPositionUnit() noexcept { return positionUnit; }
+    OVRearrangeUnit& getRearrangeUnit() noexcept { return rearrangeUnit; }
+    OVReverseUnit& getReverseUnit() noexcept { return reverseUnit; }
+    OVDensityUnit& getDensityUnit() noexcept { return densityUnit; }
+    OVVolumeUnit& getVolumeUnit() noexcept { return volumeUnit; }
     OVPitchUnit& getPitchUnit() noexcept { return pitchUnit; }
     OVMorphingUnit& getMorphingUnit() noexcept { return morphingUnit; }
     OVDiceUnit& getDiceUnit (OVUnitType unit) noexcept { return *diceUnits[(size_t) unit]; }

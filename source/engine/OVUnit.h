@@ -59,6 +59,22 @@ public:
         sendChange();
     }
 
+    void resetUnlocked() override
+    {
+        {
+            const juce::ScopedLock sl (editLock());
+
+            if (morphing != nullptr)
+                morphing->startMorph();
+
+            for (int s = 0; s < sliceCount(); ++s)
+                if (! locked[s])
+                    slices[s].*field = getResetValue (s);
+        }
+
+        sendChange();
+    }
+
     void clearLocks (bool notify) override
     {
         {

@@ -384,11 +384,7 @@ void OVPresetManager::loadPreset (const juce::String& presetId, LoadingMode mode
         return;
     }
 
-    loadedPresetId = presetId;
-    loadedPresetTags = readTags (*element);
-    setPreviewedPresetId ({});
-    listeners.call (&Listener::loadedPresetChanged, loadedPresetId);
-    listeners.call (&Listener::previewPresetChanged, previewedPresetId);
+    takeAsLoaded (presetId, *element);
 }
 
 void OVPresetManager::previewPreset (const juce::String& presetId)
@@ -606,6 +602,15 @@ bool OVPresetManager::renamePreset (const juce::String& oldId, const juce::Strin
     return true;
 }
 
+void OVPresetManager::takeAsLoaded (const juce::String& presetId, const juce::XmlElement& preset)
+{
+    loadedPresetId = presetId;
+    loadedPresetTags = readTags (preset);
+    setPreviewedPresetId ({});
+    listeners.call (&Listener::loadedPresetChanged, loadedPresetId);
+    listeners.call (&Listener::previewPresetChanged, previewedPresetId);
+}
+
 void OVPresetManager::setLoadedPreset (const juce::String& presetId)
 {
     const auto element = readPresetAttributes (presetId);
@@ -613,11 +618,7 @@ void OVPresetManager::setLoadedPreset (const juce::String& presetId)
     if (element == nullptr)
         return;
 
-    loadedPresetId = presetId;
-    loadedPresetTags = readTags (*element);
-    setPreviewedPresetId ({});
-    listeners.call (&Listener::loadedPresetChanged, loadedPresetId);
-    listeners.call (&Listener::previewPresetChanged, previewedPresetId);
+    takeAsLoaded (presetId, *element);
 }
 
 void OVPresetManager::setBrowserFolder (FolderId folder, int16_t packIndex)

@@ -220,6 +220,7 @@ private:
     std::unique_ptr<juce::XmlElement> createContentDocument() const;
     void scanFolder (const juce::File& folder, const juce::String& prefix, IdSet& target, bool skipInit);
     void setPreviewedPresetId (const juce::String& presetId);
+    void takeAsLoaded (const juce::String& presetId, const juce::XmlElement& preset);
     void postPopup (OVPopupType type, const juce::String& text) const;
     void takePackImage (int16_t packIndex, PackImage* target, uint32_t generation, PackImage result);
     Pack* getBrowserPackRecord() const;

@@ -222,17 +222,8 @@ TEST_F (AudioFile, TruncatedFilesNeverLeaveAHalfLoadedTrack)
 
 TEST_F (AudioFile, AHeaderThatClaimsMoreThanTheFileHoldsGetsWhatItHolds)
 {
-    const auto honest = write ("honest.wav", constants ({ 0.5f, 0.25f }, 300));
-    juce::MemoryBlock bytes;
-    honest.loadFileAsData (bytes);
-    const auto* begin = static_cast<const char*> (bytes.getData());
-    const char tag[] = "data";
-    const auto data = std::search (begin, begin + bytes.getSize(), tag, tag + 4) - begin;
-    ASSERT_LT (data + 8, (long) bytes.getSize());
-    for (int i = 4; i < 8; ++i)
-        bytes[(size_t) (data + i)] = (char) 0xff;
     const auto lying = folder.getChild ("lying.wav");
-    lying.replaceWithData (bytes.getData(), bytes.getSize());
+    ASSERT_TRUE (test::writeLyingWav (lying, constants ({ 0.5f, 0.25f }, 300), 44100.0));
 
     load (lying);
     ASSERT_TRUE (audioFile->isLoaded());

@@ -744,18 +744,8 @@ TEST_F (CraftedState, TheShortestLoopsAtTheFastestTempoDoNotStallTheAudioThread)
 TEST_F (CraftedState, SamplesThatLieOrAreNotFiniteStillPlayFinite)
 {
     // A data chunk that claims 0xffffffff bytes in a file of about 2 KB ...
-    const auto honest = folder.getChild ("honest.wav");
-    ASSERT_TRUE (test::writeWav (honest, test::makeTone (2, 300, 44100.0, 441.0), 44100.0));
-    juce::MemoryBlock bytes;
-    honest.loadFileAsData (bytes);
-    const auto* begin = static_cast<const char*> (bytes.getData());
-    const char tag[] = "data";
-    const auto data = std::search (begin, begin + bytes.getSize(), tag, tag + 4) - begin;
-    ASSERT_LT (data + 8, (long) bytes.getSize());
-    for (int i = 4; i < 8; ++i)
-        bytes[(size_t) (data + i)] = (char) 0xff;
     const auto lying = folder.getChild ("lying.wav");
-    lying.replaceWithData (bytes.getData(), bytes.getSize());
+    ASSERT_TRUE (test::writeLyingWav (lying, test::makeTone (2, 300, 44100.0, 441.0), 44100.0));
 
     // ... and a float file with samples that are not finite or far beyond full scale.
     auto audio = test::makeTone (2, 88200, 44100.0, 441.0);

@@ -1,5 +1,6 @@
 #include "AudioFixtures.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace test
@@ -130,4 +131,23 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& aud
     return writeWav (file, audio, sampleRate);
 }
 
+bool writeLyingWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    juce::MemoryBlock bytes;
+
+    if (! writeWav (file, audio, sampleRate) || ! file.loadFileAsData (bytes))
+        return false;
+
+    const auto* begin = static_cast<const char*> (bytes.getData());
+    const char tag[] = "data";
+    const auto data = (size_t) (std::search (begin, begin + bytes.getSize(), tag, tag + 4) - begin);
+
+    if (data + 8 > bytes.getSize())
+        return false;
+
+    for (size_t i = 4; i < 8; ++i)
+        bytes[data + i] = (char) 0xff;
+
+    return file.replaceWithData (bytes.getData(), bytes.getSize());
+}
 } // namespace test

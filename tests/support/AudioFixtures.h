@@ -28,6 +28,9 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
 /** Writes 32-bit float WAV, samples as they are (also ones that are not finite). */
 bool writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 
+/** Writes audio as a WAV file whose data chunk claims 0xffffffff bytes, far more than it holds. */
+bool writeLyingWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+
 /** Writes WAV, AIFF, FLAC or Ogg Vorbis by the file's extension, and MP3 through the lame
     encoder; false when the file cannot be written. */
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);

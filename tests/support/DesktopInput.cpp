@@ -50,6 +50,9 @@ void DesktopInput::send (const juce::Component& target, juce::Point<float> at, j
 {
     runOnMessageThread ([&]
                         {
+        // Events take their keys from the global modifiers and their buttons from the peer.
+        juce::ModifierKeys::currentModifiers = heldKeys.withoutMouseButtons().withFlags (mods.getRawFlags());
+
         if (auto* peer = window.getPeer())
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, window.getLocalPoint (&target, at), mods,
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, advance (gapMs)); });
@@ -63,12 +66,12 @@ void DesktopInput::move (const juce::Component& target, juce::Point<float> at)
 void DesktopInput::press (const juce::Component& target, juce::Point<float> at)
 {
     send (target, at, {}, gapBetweenClicks);
-    send (target, at, juce::ModifierKeys::leftButtonModifier, gapWithinGesture);
+    send (target, at, button, gapWithinGesture);
 }
 
 void DesktopInput::dragTo (const juce::Component& target, juce::Point<float> at)
 {
-    send (target, at, juce::ModifierKeys::leftButtonModifier, gapWithinGesture);
+    send (target, at, button, gapWithinGesture);
 }
 
 void DesktopInput::release (const juce::Component& target, juce::Point<float> at)
@@ -85,7 +88,7 @@ void DesktopInput::click (const juce::Component& target, juce::Point<float> at)
 void DesktopInput::doubleClick (const juce::Component& target, juce::Point<float> at)
 {
     click (target, at);
-    send (target, at, juce::ModifierKeys::leftButtonModifier, gapWithinGesture);
+    send (target, at, button, gapWithinGesture);
     release (target, at);
 }
 
@@ -115,6 +118,12 @@ void DesktopInput::wheel (const juce::Component& target, juce::Point<float> at, 
 
         if (auto* peer = window.getPeer())
             peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, window.getLocalPoint (&target, at), advance (gapBetweenClicks), details); });
+}
+
+void DesktopInput::hold (juce::ModifierKeys keys, juce::ModifierKeys::Flags pressed)
+{
+    heldKeys = keys;
+    button = pressed;
 }
 
 void DesktopInput::key (const juce::KeyPress& k)

@@ -31,6 +31,10 @@ public:
 
     void wheel (const juce::Component& target, juce::Point<float> at, float deltaY);
 
+    /** The keys (Shift, Ctrl, Alt) held and the button pressed in the gestures that follow;
+        by default no key and the left button. */
+    void hold (juce::ModifierKeys keys, juce::ModifierKeys::Flags button = juce::ModifierKeys::leftButtonModifier);
+
     /** Keys go to the component with the keyboard focus. */
     void key (const juce::KeyPress& key);
     void type (const juce::String& text);
@@ -41,5 +45,7 @@ private:
 
     juce::Component& window;
     juce::int64 time = 0;
+    juce::ModifierKeys heldKeys;
+    juce::ModifierKeys::Flags button = juce::ModifierKeys::leftButtonModifier;
 };
 } // namespace test

@@ -1,10 +1,15 @@
 #include "OVSequencerPanel.h"
 
+#include "OVDensityView.h"
 #include "OVFileNameFilter.h"
 #include "OVFonts.h"
 #include "OVIcons.h"
+#include "OVPitchView.h"
 #include "OVPopupController.h"
+#include "OVRearrangeView.h"
+#include "OVReverseView.h"
 #include "OVTrackColours.h"
+#include "OVVolumeView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,12 +39,6 @@ void styleWellToggle (OVTextButton& button, const juce::String& text, const juce
     button.setClickingTogglesState (true);
 }
 } // namespace
-
-float OVSequencerPanel::zoomFactor (int zoom) noexcept
-{
-    static constexpr float factors[] = { 1.0f, 1.5f, 2.0f, 3.0f, 4.0f };
-    return factors[juce::jlimit (0, maxZoom, zoom)];
-}
 
 OVSequencerPanel::OVSequencerPanel (OVManager& owner)
     : manager (owner)
@@ -188,8 +187,33 @@ OVSequencerPanel::OVSequencerPanel (OVManager& owner)
         addAndMakeVisible (*row);
     }
 
-    sequenceView = std::make_unique<ViewSlot> (geometry);
+    sequenceView = std::make_unique<OVSequenceView> (manager, actionSteps, geometry);
     addAndMakeVisible (*sequenceView);
+
+    for (int t = 0; t < OVSequencer::numTracks; ++t)
+    {
+        const auto track = (uint8_t) t;
+        auto& waveform = waveformViews[(size_t) t];
+        waveform = std::make_unique<OVWaveformView> (track, manager, geometry);
+        addAndMakeVisible (*waveform);
+
+        auto& views = unitViews[(size_t) t];
+        auto* grid = sequenceView.get();
+        views[(size_t) OVUnitType::Rearrange] = std::make_unique<OVRearrangeView> (track, manager, actionSteps, grid, scrollBar.get(), waveform.get());
+        views[(size_t) OVUnitType::Reverse] = std::make_unique<OVReverseView> (track, manager, actionSteps, grid, waveform.get());
+        views[(size_t) OVUnitType::Density] = std::make_unique<OVDensityView> (track, manager, actionSteps, grid, waveform.get());
+        views[(size_t) OVUnitType::Volume] = std::make_unique<OVVolumeView> (track, manager, actionSteps, grid);
+        views[(size_t) OVUnitType::Pitch] = std::make_unique<OVPitchView> (track, manager, actionSteps, grid);
+
+        for (size_t u = 0; u < views.size(); ++u)
+            addChildComponent (*views[u]);
+
+        if (activeUnit != OVUnitType::Sequencer)
+            views[(size_t) activeUnit]->setVisible (true);
+    }
+
+    playheadView = std::make_unique<OVPlayheadView> (manager);
+    addAndMakeVisible (*playheadView);
 
     zoomInButton = std::make_unique<OVTextButton> (juce::Colours::transparentBlack);
     zoomInButton->setButtonText ("+");
@@ -299,16 +323,13 @@ void OVSequencerPanel::showTrackValues (const OVTrackState& state)
 void OVSequencerPanel::updateGeometry()
 {
     const auto& scale = manager.getScaleState();
-    geometry.contentWidth = zoomFactor (scale.zoom) * (float) sequenceArea.getWidth();
-    geometry.stepWidth = geometry.contentWidth * 0.0625f;
-    geometry.firstVisibleStep = (uint8_t) juce::jlimit (0, 16, (int) std::floor (scale.viewStart * 16.0));
-    geometry.lastVisibleStep = (uint8_t) juce::jlimit (0, 16, (int) std::ceil (scale.viewEnd * 16.0));
+    geometry.update (scale, geometry.rowHeight, sequenceArea.getWidth());
 }
 
 void OVSequencerPanel::updateScrollBar()
 {
     const auto& scale = manager.getScaleState();
-    scrollBar->setRangeLimits (0.0, (double) visibleUnits * (double) zoomFactor (scale.zoom), juce::dontSendNotification);
+    scrollBar->setRangeLimits (0.0, (double) visibleUnits * (double) OVViewGeometry::zoomFactor (scale.zoom), juce::dontSendNotification);
     scrollBar->setCurrentRange ((double) scale.startBar, (double) visibleUnits, juce::dontSendNotification);
 }
 
@@ -889,21 +910,4 @@ void OVSequencerPanel::ScrollBarLAF::drawScrollbar (juce::Graphics& g, juce::Scr
     const auto thumbDown = down && bar.isMouseButtonDown();
     g.setColour (thumbDown ? OVColours::accent.contrasting (0.2f) : OVColours::accent);
     g.fillRoundedRectangle ((float) thumbStart, 0.44f * H, (float) juce::jmax (0, thumbSize), 0.12f * H, corner);
-}
-
-OVSequencerPanel::ViewSlot::ViewSlot (const ViewGeometry& viewGeometry)
-    : geometry (viewGeometry)
-{
-    setInterceptsMouseClicks (false, false);
-}
-
-void OVSequencerPanel::ViewSlot::paint (juce::Graphics& g)
-{
-    if (geometry.rowHeight <= 0)
-        return;
-
-    g.setColour (OVColours::well);
-
-    for (int t = 0; t < OVSequencer::numTracks; ++t)
-        g.fillRect (0, t * geometry.rowHeight, getWidth(), geometry.rowHeight - 1);
 }

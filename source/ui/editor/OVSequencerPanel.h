@@ -7,11 +7,16 @@
 #include "OVManager.h"
 #include "OVMappingTarget.h"
 #include "OVPitchStepper.h"
+#include "OVPlayheadView.h"
 #include "OVRangeBar.h"
 #include "OVSampleButton.h"
+#include "OVSequenceView.h"
 #include "OVSwitch.h"
 #include "OVTextButton.h"
 #include "OVTrackView.h"
+#include "OVUnitView.h"
+#include "OVViewGeometry.h"
+#include "OVWaveformView.h"
 
 #include <array>
 #include <vector>
@@ -26,14 +31,7 @@ class OVSequencerPanel : public juce::Component, public juce::FileDragAndDropTar
 {
 public:
     /** What the middle-column views need to place themselves; written only by the panel. */
-    struct ViewGeometry
-    {
-        int rowHeight = 0;
-        float contentWidth = 0.0f;
-        float stepWidth = 0.0f;
-        uint8_t firstVisibleStep = 0;
-        uint8_t lastVisibleStep = 16;
-    };
+    using ViewGeometry = OVViewGeometry;
 
     class ScrollBarLAF : public OVDefaultLAF
     {
@@ -41,21 +39,7 @@ public:
         void drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height, bool vertical, int thumbStart, int thumbSize, bool over, bool down) override;
     };
 
-    /** Where the middle column stands until its views are plugged in: one well per row. */
-    class ViewSlot : public juce::Component
-    {
-    public:
-        explicit ViewSlot (const ViewGeometry& geometry);
-        void paint (juce::Graphics& g) override;
-
-    private:
-        const ViewGeometry& geometry;
-    };
-
     static constexpr int numUnits = 5;
-
-    /** Zoom factor of a zoom index 0..4. */
-    static float zoomFactor (int zoom) noexcept;
 
     explicit OVSequencerPanel (OVManager& manager);
     ~OVSequencerPanel() override;
@@ -105,12 +89,11 @@ public:
     std::array<std::unique_ptr<OVTrackView>, OVSequencer::numTracks> trackViews;
 
     // The middle column: the pattern grid over all rows, per row a waveform view and the five
-    // unit views (by OVUnitType), and the playhead over all rows. Those views take these
-    // places; until then the grid's place shows a ViewSlot and the others stay empty.
-    std::unique_ptr<juce::Component> sequenceView;
-    std::array<std::array<std::unique_ptr<juce::Component>, numUnits>, OVSequencer::numTracks> unitViews;
-    std::array<std::unique_ptr<juce::Component>, OVSequencer::numTracks> waveformViews;
-    std::unique_ptr<juce::Component> playheadView;
+    // unit views (by OVUnitType) above it, and the playhead over all rows.
+    std::unique_ptr<OVSequenceView> sequenceView;
+    std::array<std::array<std::unique_ptr<OVUnitView>, numUnits>, OVSequencer::numTracks> unitViews;
+    std::array<std::unique_ptr<OVWaveformView>, OVSequencer::numTracks> waveformViews;
+    std::unique_ptr<OVPlayheadView> playheadView;
 
     std::unique_ptr<juce::ScrollBar> scrollBar;
     std::unique_ptr<OVTextButton> zoomInButton, zoomOutButton;

@@ -29,4 +29,7 @@ struct OVColours
     static inline const juce::Colour meterBar { 0xFFFFFFFF };
     static inline const juce::Colour meterClip { 0xFFFB0340 };
     static constexpr juce::uint8 dropHighlightAlpha = 0x99;
+    static inline const juce::Colour waveform { 0xFF494D59 };
+    static inline const juce::Colour outsideRange { 0x80222222 };
+    static inline const juce::Colour dropSlice { 0x66E33161 };
 };

@@ -511,3 +511,49 @@ TEST_F (SequencerPanelTest, RendersWithSixLoadedTracks)
         for (const auto& file : test::renderEditorSizes (editor, manager, "sequencer_panel_editor"))
             EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName(); });
 }
+
+TEST_F (SequencerPanelTest, MiddleColumnGesturesAreUndoSteps)
+{
+    auto& grid = *panel().sequenceView;
+    const auto rowHeight = (float) panel().getGeometry().rowHeight;
+    const auto step = (float) grid.getWidth() / 16.0f;
+    const auto cell = [&] (int t, int s)
+    { return juce::Point<float> (((float) s + 0.5f) * step, ((float) t + 0.5f) * rowHeight); };
+
+    test::runOnMessageThread ([&]
+                              { manager.sequencer.setPoly (true, false); });
+    input->drag (grid, cell (3, 2), cell (4, 5), 3);
+
+    test::runOnMessageThread ([&]
+                              {
+        const auto& pattern = manager.sequencer.getPattern();
+        EXPECT_NE (pattern[2][3], 0);
+        EXPECT_NE (pattern[5][4], 0);
+        manager.actionManager.undo();
+        EXPECT_EQ (pattern[2][3], 0);
+        EXPECT_EQ (pattern[5][4], 0);
+
+        manager.setActiveUnit (OVUnitType::Volume);
+        track (4).getVolumeUnit().setValue (1, 40); });
+
+    // Track 5's Volume view lies over the grid; a double-click there is one step back to 40.
+    auto& volume = *panel().unitViews[4][(size_t) OVUnitType::Volume];
+    ASSERT_TRUE (volume.isVisible());
+    const auto slice = (float) volume.getWidth() / 16.0f;
+    input->doubleClick (volume, { 1.5f * slice, 10.0f });
+
+    test::runOnMessageThread ([&]
+                              {
+        EXPECT_EQ (*track (4).getVolumeUnit().getValue (1), 90);
+        manager.actionManager.undo();
+        EXPECT_EQ (*track (4).getVolumeUnit().getValue (1), 40); });
+
+    // With Ctrl the same view edits its row of the pattern.
+    input->hold (juce::ModifierKeys::commandModifier);
+    input->click (volume, { 6.5f * slice, 1.0f });
+    input->hold ({});
+    test::runOnMessageThread ([&]
+                              {
+        EXPECT_NE (manager.sequencer.getPattern()[6][4], 0);
+        EXPECT_EQ (*track (4).getVolumeUnit().getValue (6), 90); });
+}

@@ -44,6 +44,11 @@ OVLibraryPanel::OVLibraryPanel (OVManager& m)
     sampleList = std::make_unique<OVSampleList> (manager);
     addChildComponent (*sampleList);
 
+    savePresetPanel = std::make_unique<OVSavePresetPanel> (manager);
+    savePresetPanel->getCloseButton().onClick = [this] { showSavePresetPanel (false); };
+    savePresetPanel->onSaved = [this] { showSavePresetPanel (false); };
+    addChildComponent (*savePresetPanel);
+
     const auto makeTree = [] (bool openCloseButtons, int indent)
     {
         auto tree = std::make_unique<juce::TreeView>();
@@ -166,8 +171,43 @@ void OVLibraryPanel::resized()
     const auto x = cw + g;
     const auto width = juce::jmax (0, W - cw - lw - 2 * g);
     presetList->setRowUnit (juce::jmax (0, rest));
-    sampleList->setBounds (x, top, width, juce::jmax (0, rest));
-    presetList->setBounds (x, top, width, juce::jmax (0, rest));
+    auto listTop = top;
+    auto listHeight = rest;
+
+    // The save form sits above the lists while it is open.
+    if (savePresetPanel->isVisible())
+    {
+        const auto formHeight = juce::jmin (listHeight, pct (H, 25.0f));
+        savePresetPanel->setBounds (x, listTop, width, juce::jmax (0, formHeight - g));
+        listTop += formHeight;
+        listHeight -= formHeight;
+    }
+
+    sampleList->setBounds (x, listTop, width, juce::jmax (0, listHeight));
+    presetList->setBounds (x, listTop, width, juce::jmax (0, listHeight));
+}
+
+void OVLibraryPanel::showSavePresetPanel (bool show)
+{
+    presetManager->previewPreset ({});
+
+    if (show)
+    {
+        savePresetPanel->prefill();
+        savePresetPanel->setVisible (true);
+        auto& name = savePresetPanel->getNameEditor();
+
+        if (name.isShowing())
+            name.grabKeyboardFocus();
+
+        name.moveCaretToEnd();
+    }
+    else
+    {
+        savePresetPanel->setVisible (false);
+    }
+
+    resized();
 }
 
 void OVLibraryPanel::showBrowser (bool samples, bool expandTree)

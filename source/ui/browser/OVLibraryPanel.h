@@ -8,6 +8,7 @@
 #include "OVPresetTagComboLAF.h"
 #include "OVSampleButton.h"
 #include "OVSampleList.h"
+#include "OVSavePresetPanel.h"
 #include "OVSearchBox.h"
 #include "OVTextButton.h"
 
@@ -129,6 +130,11 @@ public:
     juce::TreeView& getPresetsTree() const noexcept { return *presetsTree; }
     juce::TreeView& getSamplesTree() const noexcept { return *samplesTree; }
 
+    /** Shows the save-preset form over the lists, filled from the loaded preset, or hides it. */
+    void showSavePresetPanel (bool show);
+    bool isSavePresetPanelShowing() const noexcept { return savePresetPanel->isVisible(); }
+    OVSavePresetPanel& getSavePresetPanel() const noexcept { return *savePresetPanel; }
+
     /** Gives every track that is neither sample-locked nor empty another sample of its folder,
         as one undo step, and flashes the lanes it changed one after the other. */
     void randomizeAll();
@@ -152,6 +158,7 @@ private:
     std::unique_ptr<juce::ConcertinaPanel> concertina;
     std::unique_ptr<OVPresetList> presetList;
     std::unique_ptr<OVSampleList> sampleList;
+    std::unique_ptr<OVSavePresetPanel> savePresetPanel;
     std::unique_ptr<RandomizeButton> randomizeButton;
     std::array<std::unique_ptr<SampleLane>, 6> lanes;
     std::unique_ptr<OVSearchBox> searchBox;

@@ -440,8 +440,20 @@ void OVEditor::buttonClicked (juce::Button* button)
         return;
     }
 
+    auto* library = dynamic_cast<OVLibraryPanel*> (libraryPanel.get());
+
+    // Save toggles the form while the library is open, and opens the library with it otherwise.
+    if (control == Control::saveButton && library != nullptr && overlay == Overlay::Library)
+    {
+        library->showSavePresetPanel (! library->isSavePresetPanelShowing());
+        return;
+    }
+
     if (to != overlay)
         openOverlay (to);
+
+    if (control == Control::saveButton && library != nullptr)
+        library->showSavePresetPanel (true);
 }
 
 void OVEditor::openOverlay (Overlay to)
@@ -514,6 +526,10 @@ void OVEditor::closeOverlay (bool alsoMidiLearn)
         case Overlay::Library:
             slideAway (libraryPanel.get());
             untoggle (header != nullptr ? header->presetController->presetButton.get() : nullptr);
+
+            if (auto* library = dynamic_cast<OVLibraryPanel*> (libraryPanel.get()))
+                library->showSavePresetPanel (false);
+
             break;
         case Overlay::Info:
             slideAway (infoPanel.get());

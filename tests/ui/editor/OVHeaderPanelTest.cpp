@@ -1,5 +1,6 @@
 #include "OVHeaderPanel.h"
 #include "OVEditor.h"
+#include "OVLibraryPanel.h"
 #include "OVProcessor.h"
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"
@@ -94,27 +95,35 @@ TEST_F (HeaderPlugin, OverlayButtonsDriveTheEditorsOverlayAndTheirToggles)
 {
     auto& h = *f.header;
     auto& presets = *h.presetController;
+    OVLibraryPanel* library = nullptr;
+    test::runOnMessageThread ([&]
+                              {
+        for (auto* child : f.editor->getChildren())
+            library = library != nullptr ? library : dynamic_cast<OVLibraryPanel*> (child); });
+    ASSERT_NE (library, nullptr);
 
     struct Row
     {
         const char* gesture;
         juce::Component* target;
         Overlay overlay;
-        bool settingsOn, infoOn, presetOn, midiOn;
+        bool settingsOn, infoOn, presetOn, midiOn, saveFormOn;
     };
 
     const Row rows[] = {
-        { "settings", h.settingsButton.get(), Overlay::Settings, true, false, false, false },
-        { "info over settings", h.infoButton.get(), Overlay::Info, false, true, false, false },
-        { "logo acts as info", h.logoButton.get(), Overlay::None, false, false, false, false },
-        { "logo again", h.logoButton.get(), Overlay::Info, false, true, false, false },
-        { "load", presets.loadButton.get(), Overlay::Library, false, false, true, false },
-        { "save keeps the library", presets.saveButton.get(), Overlay::Library, false, false, true, false },
-        { "preset name closes", presets.presetButton.get(), Overlay::None, false, false, false, false },
-        { "save opens the library", presets.saveButton.get(), Overlay::Library, false, false, true, false },
-        { "MIDI learn closes the library", h.midiButton.get(), Overlay::None, false, false, false, true },
-        { "settings closes MIDI learn", h.settingsButton.get(), Overlay::Settings, true, false, false, false },
-        { "settings off", h.settingsButton.get(), Overlay::None, false, false, false, false },
+        { "settings", h.settingsButton.get(), Overlay::Settings, true, false, false, false, false },
+        { "info over settings", h.infoButton.get(), Overlay::Info, false, true, false, false, false },
+        { "logo acts as info", h.logoButton.get(), Overlay::None, false, false, false, false, false },
+        { "logo again", h.logoButton.get(), Overlay::Info, false, true, false, false, false },
+        { "load", presets.loadButton.get(), Overlay::Library, false, false, true, false, false },
+        { "save keeps the library and shows the form", presets.saveButton.get(), Overlay::Library, false, false, true, false, true },
+        { "save again hides the form", presets.saveButton.get(), Overlay::Library, false, false, true, false, false },
+        { "and shows it once more", presets.saveButton.get(), Overlay::Library, false, false, true, false, true },
+        { "preset name closes", presets.presetButton.get(), Overlay::None, false, false, false, false, false },
+        { "save opens the library with the form", presets.saveButton.get(), Overlay::Library, false, false, true, false, true },
+        { "MIDI learn closes the library", h.midiButton.get(), Overlay::None, false, false, false, true, false },
+        { "settings closes MIDI learn", h.settingsButton.get(), Overlay::Settings, true, false, false, false, false },
+        { "settings off", h.settingsButton.get(), Overlay::None, false, false, false, false, false },
     };
 
     for (const auto& row : rows)
@@ -128,7 +137,8 @@ TEST_F (HeaderPlugin, OverlayButtonsDriveTheEditorsOverlayAndTheirToggles)
             EXPECT_EQ (h.settingsButton->getToggleState(), row.settingsOn) << row.gesture;
             EXPECT_EQ (h.infoButton->getToggleState(), row.infoOn) << row.gesture;
             EXPECT_EQ (presets.presetButton->getToggleState(), row.presetOn) << row.gesture;
-            EXPECT_EQ (h.midiButton->getToggleState(), row.midiOn) << row.gesture; });
+            EXPECT_EQ (h.midiButton->getToggleState(), row.midiOn) << row.gesture;
+            EXPECT_EQ (library->isSavePresetPanelShowing(), row.saveFormOn) << row.gesture; });
     }
 }
 

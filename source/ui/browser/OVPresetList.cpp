@@ -30,14 +30,6 @@ std::unique_ptr<OVDrawableButton> makeRowButton (juce::Component& parent, const 
 } // namespace
 
 //==============================================================================
-class OVPresetList::RootItem : public juce::TreeViewItem
-{
-public:
-    bool mightContainSubItems() override { return true; }
-    bool canBeSelected() const override { return true; }
-};
-
-//==============================================================================
 class OVPresetList::PresetItem : public juce::TreeViewItem, private juce::Timer
 {
 public:
@@ -541,19 +533,10 @@ std::unique_ptr<juce::Component> OVPresetList::PresetItem::createItemComponent()
 
 //==============================================================================
 OVPresetList::OVPresetList (OVManager& m)
-    : manager (m)
+    : OVLibraryList (true)
+    , manager (m)
     , presetManager (&m.presetManager)
 {
-    setOpaque (true);
-    setRootItemVisible (false);
-    setOpenCloseButtonsVisible (false);
-    setMultiSelectEnabled (true);
-    // The list itself holds the focus, never a row, so that Delete reaches the list.
-    setWantsKeyboardFocus (true);
-    setFocusContainerType (juce::Component::FocusContainerType::none);
-    setColour (juce::TreeView::backgroundColourId, OVColours::deep);
-    getViewport()->setScrollBarsShown (true, false);
-    dragScroller = std::make_unique<ovk::ViewportDragScroller> (*getViewport());
     getViewport()->getViewedComponent()->addMouseListener (this, false);
     presetManager->addListener (this);
 }
@@ -565,24 +548,14 @@ OVPresetList::~OVPresetList()
     setRootItem (nullptr);
 }
 
-void OVPresetList::resized()
-{
-    const auto thickness = getWidth() * 2 / 100;
-    getViewport()->setScrollBarThickness (thickness >= 1 ? thickness : getLookAndFeel().getDefaultScrollbarWidth());
-    juce::TreeView::resized();
-}
-
 void OVPresetList::mouseDown (const juce::MouseEvent& e)
 {
     if (e.eventComponent == getViewport()->getViewedComponent() || e.eventComponent == this)
         clearSelectedItems();
 }
 
-bool OVPresetList::keyPressed (const juce::KeyPress& key)
+void OVPresetList::deleteSelected()
 {
-    if (key != juce::KeyPress::deleteKey && key != juce::KeyPress::backspaceKey)
-        return juce::TreeView::keyPressed (key);
-
     juce::StringArray ids;
 
     for (const auto& id : getIds (true))
@@ -590,7 +563,6 @@ bool OVPresetList::keyPressed (const juce::KeyPress& key)
             ids.add (id);
 
     erasePresets (ids, true);
-    return true;
 }
 
 void OVPresetList::setFilter (const Filter& f)

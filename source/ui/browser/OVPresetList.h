@@ -1,13 +1,13 @@
 #pragma once
 
+#include "OVLibraryList.h"
 #include "OVManager.h"
 #include "OVPresetTagComboLAF.h"
-#include "ovk/ViewportDragScroller.h"
 
 /** The presets of the preset library's browser folder, filtered by a search text and a genre.
     A row previews, loads, renames, erases and loves its preset and opens to show its tags and
     samples; selected rows drag as a group. Message thread only. */
-class OVPresetList : public juce::TreeView, private OVPresetManager::Listener
+class OVPresetList : public OVLibraryList, private OVPresetManager::Listener
 {
 public:
     struct Filter
@@ -42,16 +42,13 @@ public:
     /** The ids of the rows, and of the selected rows, in list order. */
     juce::StringArray getIds (bool selectedOnly) const;
 
-    void resized() override;
     void mouseDown (const juce::MouseEvent& e) override;
-
-    /** Delete erases the selected rows' presets, each after its own confirmation. */
-    bool keyPressed (const juce::KeyPress& key) override;
 
     class PresetItem;
 
 private:
-    class RootItem;
+    /** Erases the selected rows' presets, each after its own confirmation. */
+    void deleteSelected() override;
 
     void presetFolderChanged() override;
     void presetFavoritesChanged() override;
@@ -73,7 +70,6 @@ private:
     OVPresetTagComboLAF tagComboLAF { 0 };
     Filter filter;
     std::unique_ptr<RootItem> root;
-    std::unique_ptr<ovk::ViewportDragScroller> dragScroller;
     bool presetDragActive = false;
     juce::XmlElement emptyOpennessState { "X" };
 

@@ -29,14 +29,6 @@ bool byNaturalPath (const juce::File& a, const juce::File& b)
 } // namespace
 
 //==============================================================================
-class OVSampleList::RootItem : public juce::TreeViewItem
-{
-public:
-    bool mightContainSubItems() override { return true; }
-    bool canBeSelected() const override { return true; }
-};
-
-//==============================================================================
 class OVSampleList::SampleItem : public juce::TreeViewItem
 {
 public:
@@ -235,19 +227,10 @@ std::unique_ptr<juce::Component> OVSampleList::SampleItem::createItemComponent()
 
 //==============================================================================
 OVSampleList::OVSampleList (OVManager& m)
-    : manager (m)
+    : OVLibraryList (false)
+    , manager (m)
     , sampleManager (&m.sampleManager)
 {
-    setOpaque (true);
-    setRootItemVisible (false);
-    setOpenCloseButtonsVisible (false);
-    setMultiSelectEnabled (false);
-    // The list itself holds the focus, never a row, so that Delete reaches the list.
-    setWantsKeyboardFocus (true);
-    setFocusContainerType (juce::Component::FocusContainerType::none);
-    setColour (juce::TreeView::backgroundColourId, OVColours::deep);
-    getViewport()->setScrollBarsShown (true, false);
-    dragScroller = std::make_unique<ovk::ViewportDragScroller> (*getViewport());
     sampleManager->addListener (this);
 }
 
@@ -257,22 +240,10 @@ OVSampleList::~OVSampleList()
     setRootItem (nullptr);
 }
 
-void OVSampleList::resized()
+void OVSampleList::deleteSelected()
 {
-    const auto thickness = getWidth() * 2 / 100;
-    getViewport()->setScrollBarThickness (thickness >= 1 ? thickness : getLookAndFeel().getDefaultScrollbarWidth());
-    juce::TreeView::resized();
-}
-
-bool OVSampleList::keyPressed (const juce::KeyPress& key)
-{
-    if (key != juce::KeyPress::deleteKey && key != juce::KeyPress::backspaceKey)
-        return juce::TreeView::keyPressed (key);
-
     if (canRemoveSamples() && getNumSelectedItems() == 1)
         removeSample (static_cast<SampleItem*> (getSelectedItem (0))->file);
-
-    return true;
 }
 
 void OVSampleList::setSearchText (const juce::String& text)

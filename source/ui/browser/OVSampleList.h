@@ -1,12 +1,12 @@
 #pragma once
 
+#include "OVLibraryList.h"
 #include "OVManager.h"
-#include "ovk/ViewportDragScroller.h"
 
 /** The audio files of the sample library's browser folder, filtered by a search text. A row
     previews its file while held, loves it, shows it in the system's file browser, loads it into
     the active track on double-click and drags it onto a lane. Message thread only. */
-class OVSampleList : public juce::TreeView, private OVSampleManager::Listener
+class OVSampleList : public OVLibraryList, private OVSampleManager::Listener
 {
 public:
     explicit OVSampleList (OVManager& manager);
@@ -20,15 +20,11 @@ public:
     /** The listed files, in list order. */
     juce::Array<juce::File> getFiles() const;
 
-    void resized() override;
-
-    /** Delete removes the selected row's sample where the folder lets the user remove samples. */
-    bool keyPressed (const juce::KeyPress& key) override;
-
     class SampleItem;
 
 private:
-    class RootItem;
+    /** Removes the selected row's sample where the folder lets the user remove samples. */
+    void deleteSelected() override;
 
     /** The files of the browser folder that pass the search text, as rows are made of them. */
     std::vector<ovk::File> listFolder() const;
@@ -44,7 +40,6 @@ private:
     OVSampleManager* const sampleManager;
     juce::String searchText;
     std::unique_ptr<RootItem> root;
-    std::unique_ptr<ovk::ViewportDragScroller> dragScroller;
     bool sampleDragActive = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OVSampleList)

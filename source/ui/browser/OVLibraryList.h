@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ovk/ViewportDragScroller.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** What the preset and sample lists share: a tree of rows under a hidden root, the list itself
+    holding the keyboard focus (never a row) so that Delete reaches it, scrolling while a row is
+    dragged, and a scroll bar 2% of the width wide. */
+class OVLibraryList : public juce::TreeView
+{
+public:
+    explicit OVLibraryList (bool multiSelect);
+
+    void resized() override;
+
+    /** Delete and Backspace remove the list's own selection; other keys go to the tree. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
+protected:
+    /** The hidden root of the rows. */
+    class RootItem : public juce::TreeViewItem
+    {
+    public:
+        bool mightContainSubItems() override { return true; }
+        bool canBeSelected() const override { return true; }
+    };
+
+    virtual void deleteSelected() = 0;
+
+    std::unique_ptr<ovk::ViewportDragScroller> dragScroller;
+};

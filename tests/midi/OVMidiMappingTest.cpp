@@ -2,6 +2,7 @@
 
 #include "OVByteRecord.h"
 #include "support/MessageThread.h"
+#include "support/MidiParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,6 @@
 
 namespace
 {
-int indexOf (int id)
-{
-    for (size_t i = 0; i < OVConstants::midiParameters.size(); ++i)
-        if (OVConstants::midiParameters[i].id == id)
-            return (int) i;
-
-    return -1;
-}
-
 struct Recorder : OVMidiMapping::Listener
 {
     void mappingChanged (unsigned short c, const OVMidiMapping::Mapping& m) override { changes.push_back ({ c, m }); }
@@ -87,7 +79,7 @@ TEST (MidiMapping, OnlyTogglesAndTriggersLearnKeys)
     test::runOnMessageThread ([]
                               {
                                   Fixture f;
-                                  const auto volume = indexOf (1002), solo = indexOf (1000);
+                                  const auto volume = test::controllerOf (1002), solo = test::controllerOf (1000);
 
                                   f.mapping.setLearnController ((unsigned short) volume);
                                   f.mapping.handleMessage (on (60));
@@ -112,7 +104,7 @@ TEST (MidiMapping, MatchesByModeAndNumberAndPassesTheValue)
     test::runOnMessageThread ([]
                               {
                                   Fixture f;
-                                  const auto mute = (unsigned short) indexOf (1021), later = (unsigned short) indexOf (1031);
+                                  const auto mute = (unsigned short) test::controllerOf (1021), later = (unsigned short) test::controllerOf (1031);
                                   f.mapping.setControllerMode (mute, false);
                                   f.mapping.setControllerNote (mute, 20);
                                   f.mapping.setControllerCC (later, 20);

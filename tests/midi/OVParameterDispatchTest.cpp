@@ -1,5 +1,6 @@
 #include "OVProcessor.h"
 #include "support/MessageThread.h"
+#include "support/MidiParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -35,25 +36,15 @@ class Dispatch : public ::testing::Test
 protected:
     ~Dispatch() override { test::drainMessageQueue(); }
 
-    static unsigned short controllerOf (int id)
-    {
-        for (size_t i = 0; i < OVConstants::midiParameters.size(); ++i)
-            if (OVConstants::midiParameters[i].id == id)
-                return (unsigned short) i;
-
-        ADD_FAILURE() << "no parameter " << id;
-        return 0;
-    }
-
     void bindCC (int id, int cc)
     {
-        test::runOnMessageThread ([&] { mapping.setControllerMode (controllerOf (id), true), mapping.setControllerCC (controllerOf (id), (unsigned char) cc); });
+        test::runOnMessageThread ([&] { mapping.setControllerMode (test::controllerOf (id), true), mapping.setControllerCC (test::controllerOf (id), (unsigned char) cc); });
     }
 
     // Notes above the performance zones reach the mapping.
     void bindKey (int id, int note)
     {
-        test::runOnMessageThread ([&] { mapping.setControllerMode (controllerOf (id), false), mapping.setControllerNote (controllerOf (id), (unsigned char) note); });
+        test::runOnMessageThread ([&] { mapping.setControllerMode (test::controllerOf (id), false), mapping.setControllerNote (test::controllerOf (id), (unsigned char) note); });
     }
 
     void cc (int number, int value) { manager.midiManager.handleMessage (juce::MidiMessage::controllerEvent (1, number, value)); }

@@ -8,21 +8,12 @@
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"
 #include "support/MessageThread.h"
+#include "support/MidiParameters.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-unsigned short indexOf (juce::uint16 parameterId)
-{
-    for (size_t i = 0; i < OVConstants::midiParameters.size(); ++i)
-        if (OVConstants::midiParameters[i].id == parameterId)
-            return (unsigned short) i;
-
-    ADD_FAILURE() << "no parameter " << parameterId;
-    return 0;
-}
-
 /** A panel with mappable buttons, listed as a real panel lists its controls. */
 struct TargetPanel : juce::Component, OVMappingTarget::Source
 {
@@ -139,7 +130,7 @@ protected:
     {
         OVMidiMapping::Mapping m;
         test::runOnMessageThread ([&]
-                                  { m = mapping().getMapping (indexOf (id)); });
+                                  { m = mapping().getMapping (test::controllerOf (id)); });
         return m;
     }
 
@@ -215,7 +206,7 @@ TEST_F (MappingPanelTest, ClicksLearnNotesAndControllersAndClearThem)
 
     // A trigger learns a key, then a controller; learning stays on after each.
     input->click (box (0), centre (box (0)));
-    EXPECT_EQ (learning(), indexOf (0));
+    EXPECT_EQ (learning(), test::controllerOf (0));
     send (note (100));
     EXPECT_EQ (mappingOf (0), (OVMidiMapping::Mapping { 0, false, 255, 100 }));
     send (cc (7));
@@ -271,7 +262,7 @@ TEST_F (MappingPanelTest, HidingStopsLearningAndWritesTheDefaultsFile)
                               {
         OVProcessor other;
         other.getManager().midiManager.loadSettingsFromXml (stored.get());
-        EXPECT_EQ (other.getManager().midiManager.getMapping().getMapping (indexOf (2020)).note, 110); });
+        EXPECT_EQ (other.getManager().midiManager.getMapping().getMapping (test::controllerOf (2020)).note, 110); });
 }
 
 TEST_F (MappingPanelTest, AResetKeepsTheLearningBoxAndLooksAreSaved)
@@ -279,10 +270,10 @@ TEST_F (MappingPanelTest, AResetKeepsTheLearningBoxAndLooksAreSaved)
     input->click (box (1000), centre (box (1000)));
     test::runOnMessageThread ([this]
                               {
-        mapping().setControllerNote (indexOf (540), 61);
-        mapping().setControllerMode (indexOf (540), false);
-        mapping().setControllerCC (indexOf (500), 74);
-        mapping().setControllerCC (indexOf (1000), 21); });
+        mapping().setControllerNote (test::controllerOf (540), 61);
+        mapping().setControllerMode (test::controllerOf (540), false);
+        mapping().setControllerCC (test::controllerOf (500), 74);
+        mapping().setControllerCC (test::controllerOf (1000), 21); });
     test::drainMessageQueue();
 
     test::runOnMessageThread ([this]
@@ -307,7 +298,7 @@ TEST_F (MappingPanelTest, AResetKeepsTheLearningBoxAndLooksAreSaved)
                               { mapping().reset(); });
     test::drainMessageQueue();
     EXPECT_EQ (toggledBoxes(), std::vector<juce::uint16> { 1000 }) << "the box still shows what learns";
-    EXPECT_EQ (learning(), indexOf (1000));
+    EXPECT_EQ (learning(), test::controllerOf (1000));
 }
 
 TEST (MappingInEditor, TheHeadersMidiButtonShowsThePanelsTargetsToLearn)
@@ -395,6 +386,6 @@ TEST (MappingInEditor, TheHeadersMidiButtonShowsThePanelsTargetsToLearn)
                               {
         OVProcessor other;
         other.getManager().midiManager.loadSettingsFromXml (stored.get());
-        EXPECT_EQ (other.getManager().midiManager.getMapping().getMapping (indexOf (learned)).cc, 33);
+        EXPECT_EQ (other.getManager().midiManager.getMapping().getMapping (test::controllerOf (learned)).cc, 33);
         editor.reset(); });
 }

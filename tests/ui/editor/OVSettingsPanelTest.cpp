@@ -7,6 +7,7 @@
 #include "support/DesktopInput.h"
 #include "support/EditorRender.h"
 #include "support/MessageThread.h"
+#include "support/MidiParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,6 @@
 
 namespace
 {
-unsigned short indexOf (juce::uint16 parameterId)
-{
-    for (size_t i = 0; i < OVConstants::midiParameters.size(); ++i)
-        if (OVConstants::midiParameters[i].id == parameterId)
-            return (unsigned short) i;
-
-    ADD_FAILURE() << "no parameter " << parameterId;
-    return 0;
-}
-
 juce::Point<float> centre (const juce::Component& c)
 {
     return c.getLocalBounds().getCentre().toFloat();
@@ -229,8 +220,8 @@ TEST_F (SettingsPanelTest, MappingRowsSetNumbersByHand)
 {
     open (false);
 
-    const auto trigger = indexOf (0);
-    const auto continuous = indexOf (500);
+    const auto trigger = test::controllerOf (0);
+    const auto continuous = test::controllerOf (500);
     const auto mapped = [this] (unsigned short index)
     {
         OVMidiMapping::Mapping m;
@@ -283,7 +274,7 @@ TEST_F (SettingsPanelTest, HidingWritesTheDefaultsFile)
                               {
         panel->setVisible (true);
         midi().setMappingChannel (12);
-        midi().getMapping().setControllerCC (indexOf (1100), 7);
+        midi().getMapping().setControllerCC (test::controllerOf (1100), 7);
         panel->setVisible (false); });
 
     const auto stored = OVDefaultsFile (file).readMidiSettings();
@@ -294,7 +285,7 @@ TEST_F (SettingsPanelTest, HidingWritesTheDefaultsFile)
                               {
         OVProcessor other;
         other.getManager().midiManager.loadSettingsFromXml (stored.get());
-        EXPECT_EQ (other.getManager().midiManager.getMapping().getMapping (indexOf (1100)).cc, 7); });
+        EXPECT_EQ (other.getManager().midiManager.getMapping().getMapping (test::controllerOf (1100)).cc, 7); });
 }
 
 TEST_F (SettingsPanelTest, DeviceListsNumberEveryDeviceAndSwitchWithoutTheCallbackLock)
@@ -400,9 +391,9 @@ TEST (SettingsInEditor, RendersAtEverySize)
 
         ASSERT_NE (settings, nullptr);
         auto& mapping = processor->getManager().midiManager.getMapping();
-        mapping.setControllerCC (indexOf (0), 20);
-        mapping.setControllerMode (indexOf (2020), false);
-        mapping.setControllerNote (indexOf (2020), 100);
+        mapping.setControllerCC (test::controllerOf (0), 20);
+        mapping.setControllerMode (test::controllerOf (2020), false);
+        mapping.setControllerNote (test::controllerOf (2020), 100);
         settings->refresh();
         settings->setVisible (true);
 

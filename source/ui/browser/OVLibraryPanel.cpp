@@ -19,6 +19,8 @@ OVLibraryPanel::OVLibraryPanel (OVManager& m)
     : manager (m)
     , presetManager (&m.presetManager)
     , sampleManager (&m.sampleManager)
+    , lastImageFolder (juce::File::getSpecialLocation (juce::File::userPicturesDirectory))
+    , lastExportFolder (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory))
     , lastSampleFolder (juce::File::getSpecialLocation (juce::File::userMusicDirectory))
 {
     setOpaque (true);
@@ -41,6 +43,9 @@ OVLibraryPanel::OVLibraryPanel (OVManager& m)
     { closeButton->triggerClick(); };
     addChildComponent (*presetList);
 
+    packHeader = std::make_unique<PackHeader> (this);
+    addChildComponent (*packHeader);
+
     sampleList = std::make_unique<OVSampleList> (manager);
     addChildComponent (*sampleList);
 
@@ -61,7 +66,16 @@ OVLibraryPanel::OVLibraryPanel (OVManager& m)
         return tree;
     };
     presetsTree = makeTree (true, 0);
+    presetRoot.addSubItem (new BrowserPresetItem (this, (uint16_t) OVPresetManager::FolderId::all, "All", nullptr, false));
+    presetRoot.addSubItem (new BrowserPresetItem (this, (uint16_t) OVPresetManager::FolderId::factory, "Factory Presets", nullptr, false));
+    presetRoot.addSubItem (new BrowserPresetItem (this, (uint16_t) OVPresetManager::FolderId::user, "User Presets", nullptr, false));
+    presetRoot.addSubItem (new BrowserPresetItem (this, (uint16_t) OVPresetManager::FolderId::favorites, "Favorites", getIcon ("love_off"), false));
+    packsItem = new BrowserPresetItem (this, BrowserPresetItem::packsType, "Packs", getIcon ("library_pack"), true);
+    presetRoot.addSubItem (packsItem);
+    presetsTree->setRootItem (&presetRoot);
+
     samplesTree = makeTree (false, 5);
+    samplesTree->setRootItem (&sampleRoot);
 
     presetsHeader.onClick = [this]
     { showBrowser (false, true); };
@@ -111,6 +125,8 @@ OVLibraryPanel::OVLibraryPanel (OVManager& m)
     presetsHeader.triggerClick();
 
     manager.addListener (this);
+    presetManager->addListener (this);
+    sampleManager->addListener (this);
     startTimer (33);
 }
 
@@ -118,7 +134,11 @@ OVLibraryPanel::~OVLibraryPanel()
 {
     stopTimer();
     manager.removeListener (this);
+    presetManager->removeListener (this);
+    sampleManager->removeListener (this);
     genreCombo->setLookAndFeel (nullptr);
+    presetsTree->setRootItem (nullptr);
+    samplesTree->setRootItem (nullptr);
 }
 
 void OVLibraryPanel::paint (juce::Graphics& g)
@@ -184,6 +204,15 @@ void OVLibraryPanel::resized()
     }
 
     sampleList->setBounds (x, listTop, width, juce::jmax (0, listHeight));
+
+    if (packHeader->isVisible())
+    {
+        const auto packHeight = juce::jmin (listHeight, pct (H, 25.0f));
+        packHeader->setBounds (x, listTop, width, packHeight);
+        listTop += packHeight;
+        listHeight -= packHeight;
+    }
+
     presetList->setBounds (x, listTop, width, juce::jmax (0, listHeight));
 }
 
@@ -193,6 +222,14 @@ void OVLibraryPanel::showSavePresetPanel (bool show)
 
     if (show)
     {
+        reloadLibrary (false);
+        const auto pack = presetManager->getPackIndexOfPreset (presetManager->getLoadedPresetId());
+
+        if (pack >= 0)
+            presetManager->setBrowserFolder (OVPresetManager::FolderId::pack, pack);
+        else
+            presetManager->setBrowserFolder (OVPresetManager::FolderId::user, -1);
+
         savePresetPanel->prefill();
         savePresetPanel->setVisible (true);
         auto& name = savePresetPanel->getNameEditor();
@@ -225,8 +262,13 @@ void OVLibraryPanel::showBrowser (bool samples, bool expandTree)
     {
         sampleList->refresh (false);
         presetList->setVisible (false);
+        packHeader->setVisible (false);
         sampleList->setVisible (true);
         genreCombo->setVisible (false);
+
+        if (savePresetPanel->isVisible())
+            showSavePresetPanel (false);
+
         return;
     }
 
@@ -234,14 +276,23 @@ void OVLibraryPanel::showBrowser (bool samples, bool expandTree)
     presetList->selectPreset (presetManager->getLoadedPresetId());
     presetList->setVisible (true);
     sampleList->setVisible (false);
+    packHeader->setVisible (presetManager->getBrowserFolder() == OVPresetManager::FolderId::pack);
     genreCombo->setVisible (true);
 }
 
 void OVLibraryPanel::reloadLibrary (bool showSamples)
 {
     presetManager->loadContent();
+    packsChanged();
     sampleManager->loadContent();
+    directoriesChanged();
     showBrowser (showSamples, true);
+
+    if (! showSamples)
+        packHeader->presetFolderChanged();
+
+    reselectPresetFolder();
+    sampleFolderChanged();
 
     if (showSamples)
     {
@@ -745,4 +796,185 @@ void OVLibraryPanel::SampleLane::BlinkImage::paint (juce::Graphics& g)
 
     if (auto* icon = getIcon ("dice_on"))
         icon->drawWithin (g, juce::Rectangle<int> (m, m, juce::jmax (0, getWidth() - 2 * m), juce::jmax (0, getHeight() - 2 * m)).toFloat(), juce::RectanglePlacement::centred, 1.0f);
+}
+
+//==============================================================================
+// The preset and pack tree
+
+void OVLibraryPanel::presetFolderChanged()
+{
+}
+
+void OVLibraryPanel::packsChanged()
+{
+}
+
+void OVLibraryPanel::reselectPresetFolder()
+{
+}
+
+OVLibraryPanel::BrowserPresetItem::BrowserPresetItem (OVLibraryPanel* owner, uint16_t itemType, const juce::String& text, const juce::Drawable* itemIcon, bool children)
+    : panel (owner)
+    , type (itemType)
+    , name (text)
+    , icon (itemIcon)
+    , hasChildren (children)
+{
+}
+
+bool OVLibraryPanel::BrowserPresetItem::canBeSelected() const
+{
+    return ! hasChildren && type != importType && type != browseType;
+}
+
+int OVLibraryPanel::BrowserPresetItem::getItemHeight() const
+{
+    return pct (panel->getHeight(), 5.0f);
+}
+
+std::unique_ptr<juce::Component> OVLibraryPanel::BrowserPresetItem::createItemComponent()
+{
+    return nullptr;
+}
+
+void OVLibraryPanel::BrowserPresetItem::itemSelectionChanged (bool)
+{
+}
+
+void OVLibraryPanel::BrowserPresetItem::paintItem (juce::Graphics&, int, int)
+{
+}
+
+//==============================================================================
+// The sample tree
+
+void OVLibraryPanel::sampleFolderChanged()
+{
+}
+
+void OVLibraryPanel::directoriesChanged()
+{
+}
+
+void OVLibraryPanel::addDirectory()
+{
+}
+
+namespace
+{
+bool containsDirectory (const juce::File& folder)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+    {
+        juce::ignoreUnused (entry);
+        return true;
+    }
+
+    return false;
+}
+} // namespace
+
+OVLibraryPanel::BrowserSampleItem::BrowserSampleItem (OVLibraryPanel* owner, uint16_t itemType, int8_t itemDepth, const ovk::File& itemFolder, const juce::String& text, const juce::Drawable* itemIcon)
+    : folder (itemFolder)
+    , type (itemType)
+    , panel (owner)
+    , depth (itemDepth)
+    , name (text)
+    , icon (itemIcon)
+    , hasSubFolders ((itemType == (uint16_t) OVSampleManager::FolderId::imported || itemType == directoryType) && itemFolder.file.isDirectory() && containsDirectory (itemFolder.file))
+{
+}
+
+int OVLibraryPanel::BrowserSampleItem::getItemHeight() const
+{
+    return pct (panel->getHeight(), 5.0f);
+}
+
+std::unique_ptr<juce::Component> OVLibraryPanel::BrowserSampleItem::createItemComponent()
+{
+    return nullptr;
+}
+
+void OVLibraryPanel::BrowserSampleItem::itemClicked (const juce::MouseEvent&)
+{
+}
+
+void OVLibraryPanel::BrowserSampleItem::itemOpennessChanged (bool)
+{
+}
+
+void OVLibraryPanel::BrowserSampleItem::itemSelectionChanged (bool)
+{
+}
+
+void OVLibraryPanel::BrowserSampleItem::paintItem (juce::Graphics&, int, int)
+{
+}
+
+//==============================================================================
+// The pack header
+
+OVLibraryPanel::PackHeader::PackHeader (OVLibraryPanel* owner)
+    : panel (owner)
+    , presetManager (owner->presetManager)
+{
+    setOpaque (true);
+    backgroundImage = std::make_unique<BackgroundImage> (this);
+    packImage = std::make_unique<juce::ImageComponent>();
+    addImageButton = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
+    removeImageButton = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
+    nameEditButton = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
+    authorEditButton = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
+    descriptionEditButton = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
+    nameEditor = std::make_unique<juce::TextEditor>();
+    authorEditor = std::make_unique<juce::TextEditor>();
+    descriptionEditor = std::make_unique<juce::TextEditor>();
+    presetManager->addListener (this);
+}
+
+OVLibraryPanel::PackHeader::~PackHeader()
+{
+    presetManager->removeListener (this);
+}
+
+void OVLibraryPanel::PackHeader::paint (juce::Graphics& g)
+{
+    g.fillAll (OVColours::menu);
+}
+
+void OVLibraryPanel::PackHeader::paintOverChildren (juce::Graphics&)
+{
+}
+
+void OVLibraryPanel::PackHeader::resized()
+{
+}
+
+void OVLibraryPanel::PackHeader::mouseDown (const juce::MouseEvent&)
+{
+}
+
+void OVLibraryPanel::PackHeader::presetFolderChanged()
+{
+}
+
+void OVLibraryPanel::PackHeader::updateImageButtons()
+{
+    addImageButton->setVisible (! packImage->getImage().isValid());
+    removeImageButton->setVisible (! addImageButton->isVisible());
+}
+
+void OVLibraryPanel::PackHeader::packImageChanged (int16_t)
+{
+}
+
+OVLibraryPanel::PackHeader::BackgroundImage::BackgroundImage (PackHeader* header)
+    : owner (header)
+{
+    setInterceptsMouseClicks (false, false);
+    setImagePlacement (juce::RectanglePlacement::fillDestination);
+}
+
+void OVLibraryPanel::PackHeader::BackgroundImage::paint (juce::Graphics&)
+{
 }

@@ -11,11 +11,12 @@
 #include "OVSavePresetPanel.h"
 #include "OVSearchBox.h"
 #include "OVTextButton.h"
+#include "ovk/File.h"
 
 /** The library overlay: the concertina of the preset and sample trees, the list of the chosen
     folder, the six sample lanes with "Randomize All", and the search, genre and close controls
     along the top. It is the drag container of every drag that starts inside it. */
-class OVLibraryPanel : public juce::Component, public juce::DragAndDropContainer, private OVManager::Listener, private juce::Timer
+class OVLibraryPanel : public juce::Component, public juce::DragAndDropContainer, private OVManager::Listener, private OVPresetManager::Listener, private OVSampleManager::Listener, private juce::Timer
 {
 public:
     explicit OVLibraryPanel (OVManager& manager);
@@ -40,6 +41,214 @@ public:
 
         void mouseDoubleClick (const juce::MouseEvent&) override;
         void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+    };
+
+    /** A row of the "Presets & Packs" tree: a preset folder, the packs node, one pack, or one
+        of the rows that follow the packs. Types 0 to 4 are OVPresetManager::FolderId values. */
+    class BrowserPresetItem : public juce::TreeViewItem
+    {
+    public:
+        enum Type : uint16_t
+        {
+            packType = 4,
+            rootType = 16,
+            packsType = 17,
+            newPackType = 18,
+            importType = 19,
+            browseType = 20
+        };
+
+        BrowserPresetItem (OVLibraryPanel* panel, uint16_t type, const juce::String& name, const juce::Drawable* icon, bool hasChildren);
+
+        bool mightContainSubItems() override { return hasChildren; }
+        bool canBeSelected() const override;
+        int getItemHeight() const override;
+        std::unique_ptr<juce::Component> createItemComponent() override;
+        void itemSelectionChanged (bool isNowSelected) override;
+        void paintItem (juce::Graphics& g, int width, int height) override;
+
+        /** The row of one pack: its export and remove buttons, and the drop target of preset rows. */
+        class PackComponent : public juce::Component, public juce::DragAndDropTarget
+        {
+        public:
+            explicit PackComponent (BrowserPresetItem* item);
+
+            void resized() override;
+            void mouseDown (const juce::MouseEvent& e) override;
+            bool isInterestedInDragSource (const SourceDetails& details) override;
+            void itemDragEnter (const SourceDetails& details) override;
+            void itemDragExit (const SourceDetails& details) override;
+            void itemDropped (const SourceDetails& details) override;
+
+        private:
+            BrowserPresetItem* const item;
+            OVPresetManager* const presetManager;
+            std::unique_ptr<OVDrawableButton> exportButton, eraseButton;
+
+            JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PackComponent)
+        };
+
+        class ImportButton : public juce::Button
+        {
+        public:
+            explicit ImportButton (OVLibraryPanel* panel);
+            void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
+        private:
+            OVLibraryPanel* const panel;
+        };
+
+        class BrowsePacks : public juce::Button
+        {
+        public:
+            explicit BrowsePacks (OVLibraryPanel* panel);
+            void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
+        private:
+            OVLibraryPanel* const panel;
+        };
+
+        OVLibraryPanel* const panel;
+        const uint16_t type;
+        const juce::String name;
+        const juce::Drawable* const icon;
+        const bool hasChildren;
+        bool dragHover = false;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserPresetItem)
+    };
+
+    /** A row of the "Samples" tree: a sample-library folder kind, with its folder on disk where
+        it has one. Types below 0x1000 are OVSampleManager::FolderId values. */
+    class BrowserSampleItem : public juce::TreeViewItem
+    {
+    public:
+        enum Type : uint16_t
+        {
+            directoryType = 6,
+            rootType = 0x1000,
+            addDirectoryType = 0x1001
+        };
+
+        BrowserSampleItem (OVLibraryPanel* panel, uint16_t type, int8_t depth, const ovk::File& folder, const juce::String& name, const juce::Drawable* icon);
+
+        juce::String getUniqueName() const override { return name; }
+        bool mightContainSubItems() override { return hasSubFolders; }
+        bool canBeSelected() const override { return type != addDirectoryType; }
+        int getItemHeight() const override;
+        std::unique_ptr<juce::Component> createItemComponent() override;
+        void itemClicked (const juce::MouseEvent& e) override;
+        void itemOpennessChanged (bool isNowOpen) override;
+        void itemSelectionChanged (bool isNowSelected) override;
+        void paintItem (juce::Graphics& g, int width, int height) override;
+
+        /** A custom folder's row: its remove button. */
+        class DirectoryComponent : public juce::Component
+        {
+        public:
+            explicit DirectoryComponent (BrowserSampleItem* item);
+            void resized() override;
+
+        private:
+            BrowserSampleItem* const item;
+            OVSampleManager* const sampleManager;
+            std::unique_ptr<OVDrawableButton> eraseButton;
+
+            JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DirectoryComponent)
+        };
+
+        /** The exported loops' row: its clear button. */
+        class ExportedComponent : public juce::Component
+        {
+        public:
+            explicit ExportedComponent (BrowserSampleItem* item);
+            void resized() override;
+            void mouseDown (const juce::MouseEvent& e) override;
+
+        private:
+            BrowserSampleItem* const item;
+            OVSampleManager* const sampleManager;
+            std::unique_ptr<OVDrawableButton> eraseButton;
+
+            JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportedComponent)
+        };
+
+        class AddDirectoryButton : public juce::Button
+        {
+        public:
+            explicit AddDirectoryButton (OVLibraryPanel* panel);
+            void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
+        private:
+            OVLibraryPanel* const panel;
+        };
+
+        const ovk::File folder;
+        const uint16_t type;
+        OVLibraryPanel* const panel;
+        const int8_t depth;
+        const juce::String name;
+        const juce::Drawable* const icon;
+        const bool hasSubFolders;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserSampleItem)
+    };
+
+    /** The strip above the preset list while a pack is the folder: the pack's picture, name,
+        author and description, each editable in place; it also creates a new pack. */
+    class PackHeader : public juce::Component, private OVPresetManager::Listener
+    {
+    public:
+        explicit PackHeader (OVLibraryPanel* panel);
+        ~PackHeader() override;
+
+        void paint (juce::Graphics& g) override;
+        void paintOverChildren (juce::Graphics& g) override;
+        void resized() override;
+        void mouseDown (const juce::MouseEvent& e) override;
+
+        /** Fills the form from the browser's pack, or empties it for a new pack. */
+        void presetFolderChanged() override;
+
+        /** Shows the add-image button exactly when there is no image, the remove one otherwise. */
+        void updateImageButtons();
+
+        /** The pack image, blurred, behind the header's content. */
+        class BackgroundImage : public juce::ImageComponent
+        {
+        public:
+            explicit BackgroundImage (PackHeader* owner);
+            void paint (juce::Graphics& g) override;
+
+        private:
+            PackHeader* const owner;
+            juce::Image blurred;
+        };
+
+        juce::ImageComponent& getPackImage() const noexcept { return *packImage; }
+        OVDrawableButton& getAddImageButton() const noexcept { return *addImageButton; }
+        OVDrawableButton& getRemoveImageButton() const noexcept { return *removeImageButton; }
+        OVDrawableButton& getNameEditButton() const noexcept { return *nameEditButton; }
+        OVDrawableButton& getAuthorEditButton() const noexcept { return *authorEditButton; }
+        OVDrawableButton& getDescriptionEditButton() const noexcept { return *descriptionEditButton; }
+        juce::TextEditor& getNameEditor() const noexcept { return *nameEditor; }
+        juce::TextEditor& getAuthorEditor() const noexcept { return *authorEditor; }
+        juce::TextEditor& getDescriptionEditor() const noexcept { return *descriptionEditor; }
+
+    private:
+        void packImageChanged (int16_t packIndex) override;
+
+        OVLibraryPanel* const panel;
+        OVPresetManager* const presetManager;
+        std::unique_ptr<BackgroundImage> backgroundImage;
+        std::unique_ptr<juce::ImageComponent> packImage;
+        std::unique_ptr<OVDrawableButton> addImageButton, removeImageButton;
+        std::unique_ptr<OVDrawableButton> nameEditButton, authorEditButton, descriptionEditButton;
+        std::unique_ptr<juce::TextEditor> nameEditor, authorEditor, descriptionEditor;
+        int labelHeight = 0;
+        OVPresetManager::PackImage newPackImage;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PackHeader)
     };
 
     class RandomizeButton : public juce::Button
@@ -126,9 +335,13 @@ public:
     juce::ComboBox& getGenreCombo() const noexcept { return *genreCombo; }
     OVSearchBox& getSearchBox() const noexcept { return *searchBox; }
 
-    /** The trees' places in the concertina; their items come with the tree views. */
     juce::TreeView& getPresetsTree() const noexcept { return *presetsTree; }
     juce::TreeView& getSamplesTree() const noexcept { return *samplesTree; }
+    BrowserPresetItem& getPacksItem() const noexcept { return *packsItem; }
+    PackHeader& getPackHeader() const noexcept { return *packHeader; }
+
+    /** Asks for a folder and adds it to the sample library's custom folders. */
+    void addDirectory();
 
     /** Shows the save-preset form over the lists, filled from the loaded preset, or hides it. */
     void showSavePresetPanel (bool show);
@@ -141,6 +354,14 @@ public:
 
 private:
     void activeTrackChanged (unsigned char) override;
+    void presetFolderChanged() override;
+    void packsChanged() override;
+    void sampleFolderChanged() override;
+    void directoriesChanged() override;
+
+    /** Selects the preset tree's row of the browser's folder, quietly, keeping other selections. */
+    void reselectPresetFolder();
+
     void timerCallback() override;
     void searchChanged (const juce::String& text);
     void genreChanged();
@@ -151,12 +372,15 @@ private:
     OVActionSteps actionSteps;
     BrowserHeader presetsHeader { false };
     BrowserHeader samplesHeader { true };
+    BrowserPresetItem presetRoot { this, BrowserPresetItem::rootType, {}, nullptr, true };
+    BrowserSampleItem sampleRoot { this, BrowserSampleItem::rootType, -1, ovk::File (juce::File()), "Samples", nullptr };
     OVTrackButtonLAF trackButtonLAF;
     OVPresetTagComboLAF genreComboLAF { 1 };
     std::unique_ptr<OVDrawableButton> closeButton;
     std::unique_ptr<juce::TreeView> presetsTree, samplesTree;
     std::unique_ptr<juce::ConcertinaPanel> concertina;
     std::unique_ptr<OVPresetList> presetList;
+    std::unique_ptr<PackHeader> packHeader;
     std::unique_ptr<OVSampleList> sampleList;
     std::unique_ptr<OVSavePresetPanel> savePresetPanel;
     std::unique_ptr<RandomizeButton> randomizeButton;
@@ -164,7 +388,8 @@ private:
     std::unique_ptr<OVSearchBox> searchBox;
     std::unique_ptr<juce::ComboBox> genreCombo;
     std::unique_ptr<juce::FileChooser> fileChooser;
-    juce::File lastSampleFolder;
+    juce::File lastImageFolder, lastExportFolder, lastSampleFolder;
+    BrowserPresetItem* packsItem = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OVLibraryPanel)
 };

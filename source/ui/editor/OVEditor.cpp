@@ -450,7 +450,12 @@ void OVEditor::buttonClicked (juce::Button* button)
     }
 
     if (to != overlay)
+    {
+        if (to == Overlay::Library && library != nullptr && control != Control::saveButton)
+            library->reloadLibrary (control == Control::sampleButton);
+
         openOverlay (to);
+    }
 
     if (control == Control::saveButton && library != nullptr)
         library->showSavePresetPanel (true);

@@ -978,3 +978,10 @@ OVLibraryPanel::PackHeader::BackgroundImage::BackgroundImage (PackHeader* header
 void OVLibraryPanel::PackHeader::BackgroundImage::paint (juce::Graphics&)
 {
 }
+
+//==============================================================================
+// Pack import
+
+void OVLibraryPanel::importPack()
+{
+}

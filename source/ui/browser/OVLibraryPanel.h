@@ -343,6 +343,9 @@ public:
     /** Asks for a folder and adds it to the sample library's custom folders. */
     void addDirectory();
 
+    /** Asks for a pack archive and imports it into the preset and sample libraries. */
+    void importPack();
+
     /** Shows the save-preset form over the lists, filled from the loaded preset, or hides it. */
     void showSavePresetPanel (bool show);
     bool isSavePresetPanelShowing() const noexcept { return savePresetPanel->isVisible(); }

@@ -234,7 +234,8 @@ void OVPresetManager::loadContent()
     if (! usable)
         return;
 
-    const auto root = OVStateXml::parse (indexWriter->getFile());
+    // A change still on its way to the file is newer than the file.
+    const auto root = indexWriter->getPendingWrites() > 0 ? nullptr : OVStateXml::parse (indexWriter->getFile());
 
     if (root != nullptr && root->hasTagName (OVConstants::presetLibraryId))
     {

@@ -309,6 +309,10 @@ void OVSampleManager::setLibraryRoot (const juce::File& root)
 
 void OVSampleManager::loadContent()
 {
+    // A change still on its way to the file is newer than the file.
+    if (indexWriter.getPendingWrites() > 0)
+        return;
+
     const auto root = OVStateXml::parse (indexWriter.getFile());
 
     if (root == nullptr || ! root->hasTagName (OVConstants::sampleLibraryId))

@@ -494,6 +494,40 @@ TEST_F (PresetLibrary, AnIndexChangeStillQueuedAtTheEndIsWritten)
     EXPECT_EQ (ids (presets->getFavorites()), "Ulast");
 }
 
+TEST_F (PresetLibrary, ReloadingWhileAChangeIsQueuedKeepsTheChange)
+{
+    // The library re-reads its index whenever the browser opens, possibly right after a change.
+    on ([this]
+        { presets->setFavorite ("Uwritten", true); });
+    ASSERT_TRUE (test::waitUntil ([&]
+                                  { return presets->getPendingIndexWrites() == 0; }));
+
+    juce::WaitableEvent release (true);
+    std::atomic<int> waiting { 0 };
+    const auto threads = manager.pool.getNumThreads();
+
+    for (int i = 0; i < threads; ++i)
+        manager.pool.addJob ([&]
+                             {
+                                 ++waiting;
+                                 release.wait (20000); });
+
+    ASSERT_TRUE (test::waitUntil ([&]
+                                  { return waiting == threads; }));
+    on ([this]
+        {
+            presets->setFavorite ("Uqueued", true);
+            presets->loadContent(); });
+    release.signal();
+    ASSERT_TRUE (test::waitUntil ([&]
+                                  { return presets->getPendingIndexWrites() == 0; }));
+    EXPECT_EQ (ids (presets->getFavorites()), "Uqueued, Uwritten");
+
+    on ([this]
+        { presets->loadContent(); });
+    EXPECT_EQ (ids (presets->getFavorites()), "Uqueued, Uwritten") << "the written index holds the change";
+}
+
 //==============================================================================
 TEST_F (PresetLibrary, SaveAndLoadWithTheirNotifications)
 {

@@ -304,6 +304,37 @@ TEST_F (SampleManager, AChangeRightBeforeTheEndIsWritten)
     EXPECT_EQ (textsOf (index->getChildByName ("User")), juce::StringArray (user.getFullPathName()));
 }
 
+TEST_F (SampleManager, ReloadingWhileAChangeIsQueuedKeepsTheChange)
+{
+    const auto written = folder.getChild ("Written");
+    const auto custom = folder.getChild ("Custom");
+    ASSERT_TRUE (written.createDirectory());
+    ASSERT_TRUE (custom.createDirectory());
+    onMessageThread ([&] (OVSampleManager& s) { s.addDirectory (ovk::File (written)); });
+    ASSERT_NE (readIndex(), nullptr);
+
+    juce::WaitableEvent release { true };
+    blockPool (release);
+    onMessageThread ([&] (OVSampleManager& s)
+    {
+        s.addDirectory (ovk::File (custom));
+        s.loadContent();
+        EXPECT_EQ (s.getDirectories().size(), 2u);
+    });
+    release.signal();
+
+    const auto index = readIndex();
+    ASSERT_NE (index, nullptr);
+    const juce::StringArray both { written.getFullPathName(), custom.getFullPathName() };
+    EXPECT_EQ (textsOf (index->getChildByName ("Directories")), both);
+    onMessageThread ([&] (OVSampleManager& s)
+    {
+        s.loadContent();
+        ASSERT_EQ (s.getDirectories().size(), 2u);
+        EXPECT_EQ (s.getDirectories().back().file, custom);
+    });
+}
+
 TEST_F (SampleManager, UserSamplesAreLoadedFilesFromOutsideTheLibrary)
 {
     auto& n = listen();

@@ -451,6 +451,7 @@ void OVEditor::buttonClicked (juce::Button* button)
 
     if (to != overlay)
     {
+        // Other instances may have changed the libraries since the overlay last opened.
         if (to == Overlay::Library && library != nullptr && control != Control::saveButton)
             library->reloadLibrary (control == Control::sampleButton);
 

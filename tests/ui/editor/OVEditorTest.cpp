@@ -1,4 +1,5 @@
 #include "OVEditor.h"
+#include "OVLibraryPanel.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
 #include "support/ComponentImage.h"
@@ -127,6 +128,18 @@ TEST_F (EditorFixture, SampleButtonsOpenTheLibraryAndUnknownButtonsChangeNothing
 
     click (*sampleButton);
     EXPECT_EQ (overlay(), Overlay::Library);
+
+    // Opened from a sample button, the library shows its samples.
+    test::runOnMessageThread ([&]
+                              {
+        OVLibraryPanel* library = nullptr;
+
+        for (auto* child : editor->getChildren())
+            library = library != nullptr ? library : dynamic_cast<OVLibraryPanel*> (child);
+
+        ASSERT_NE (library, nullptr);
+        EXPECT_TRUE (library->getSampleList().isVisible());
+        EXPECT_FALSE (library->getPresetList().isVisible()); });
 
     click (*sampleButton);
     click (*stranger);

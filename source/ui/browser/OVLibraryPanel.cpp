@@ -51,7 +51,7 @@ OVLibraryPanel::OVLibraryPanel (OVManager& m)
 
     savePresetPanel = std::make_unique<OVSavePresetPanel> (manager);
     savePresetPanel->getCloseButton().onClick = [this] { showSavePresetPanel (false); };
-    savePresetPanel->onSaved = [this] { showSavePresetPanel (false); };
+    savePresetPanel->onSaved = [this] { closeButton->triggerClick(); };
     addChildComponent (*savePresetPanel);
 
     const auto makeTree = [] (bool openCloseButtons, int indent)

@@ -142,6 +142,35 @@ TEST_F (HeaderPlugin, OverlayButtonsDriveTheEditorsOverlayAndTheirToggles)
     }
 }
 
+TEST_F (HeaderPlugin, ASaveThroughTheFormClosesTheLibrary)
+{
+    auto& presets = *f.header->presetController;
+    OVLibraryPanel* library = nullptr;
+    test::runOnMessageThread ([&]
+                              {
+        for (auto* child : f.editor->getChildren())
+            library = library != nullptr ? library : dynamic_cast<OVLibraryPanel*> (child); });
+    ASSERT_NE (library, nullptr);
+
+    f.click (*presets.saveButton);
+    test::drainMessageQueue();
+    ASSERT_TRUE (f.read ([&]
+                         { return library->isSavePresetPanelShowing(); }));
+
+    test::runOnMessageThread ([&]
+                              { library->getSavePresetPanel().getNameEditor().setText ("Kept Groove", false); });
+    f.click (library->getSavePresetPanel().getSaveButton());
+    test::drainMessageQueue();
+
+    EXPECT_TRUE (f.read ([&]
+                         { return f.manager().presetManager.getPresetFile ("UKept Groove").existsAsFile(); }));
+    EXPECT_EQ (f.read ([&]
+                       { return f.editor->getOverlay(); }),
+               Overlay::None);
+    EXPECT_FALSE (f.read ([&]
+                          { return library->isSavePresetPanelShowing(); }));
+}
+
 TEST_F (HeaderPlugin, UndoRedoAndCollapseActOnTheModel)
 {
     auto& h = *f.header;

@@ -314,6 +314,7 @@ void OVLibraryPanel::searchChanged (const juce::String& text)
 void OVLibraryPanel::genreChanged()
 {
     presetManager->previewPreset ({});
+    savePresetPanel->setVisible (false);
     resized();
 
     const auto index = genreCombo->getSelectedItemIndex();

@@ -371,3 +371,33 @@ TEST_F (LibraryPanelTest, TrackButtonsLightOnlyWhileTheirTrackSounds)
     EXPECT_TRUE (test::waitUntil ([&]
                                   { return ! lit (0); }));
 }
+
+TEST_F (LibraryPanelTest, AGenreChoiceOrTheSampleBrowserClosesTheSaveForm)
+{
+    auto& combo = panel->getGenreCombo();
+
+    const std::function<void()> closers[] = {
+        [&]
+        { combo.setSelectedItemIndex (3, juce::sendNotificationSync); },
+        [&]
+        { panel->showBrowser (true, false); },
+    };
+
+    for (const auto& close : closers)
+    {
+        test::runOnMessageThread ([&]
+                                  {
+            panel->showBrowser (false, false);
+            panel->showSavePresetPanel (true);
+            ASSERT_TRUE (panel->isSavePresetPanelShowing());
+            close();
+            EXPECT_FALSE (panel->isSavePresetPanelShowing()); });
+    }
+
+    test::runOnMessageThread ([&]
+                              {
+        EXPECT_EQ (combo.findColour (juce::ComboBox::textColourId), juce::Colour (0xFFE33161)) << "a genre is chosen";
+        combo.setSelectedItemIndex (0, juce::sendNotificationSync);
+        EXPECT_EQ (combo.getText(), "Genre/Style");
+        EXPECT_EQ (combo.findColour (juce::ComboBox::textColourId), juce::Colour (0xFF9296AA)); });
+}

@@ -213,15 +213,18 @@ public:
         /** Shows the add-image button exactly when there is no image, the remove one otherwise. */
         void updateImageButtons();
 
+        /** The image chooser's answer: an existing file becomes the image of the pack the header
+            edits; anything else (nothing chosen, a folder, a missing file, a web address) is ignored. */
+        void imageChosen (const juce::URL& result);
+
         /** The pack image, blurred, behind the header's content. */
         class BackgroundImage : public juce::ImageComponent
         {
         public:
-            explicit BackgroundImage (PackHeader* owner);
+            BackgroundImage();
             void paint (juce::Graphics& g) override;
 
         private:
-            PackHeader* const owner;
             juce::Image blurred;
         };
 
@@ -238,6 +241,15 @@ public:
     private:
         void packImageChanged (int16_t packIndex) override;
 
+        /** The browser's pack, or nullptr while the header edits a new pack. */
+        OVPresetManager::Pack* getCurrentPack() const;
+        OVPresetManager::PackImage* getImageTarget() const;
+        void showImage (const juce::Image& image);
+        void commitEditor (juce::TextEditor& editor);
+        void revertEditor (juce::TextEditor& editor);
+        void createOrRename();
+        void chooseImage();
+
         OVLibraryPanel* const panel;
         OVPresetManager* const presetManager;
         std::unique_ptr<BackgroundImage> backgroundImage;
@@ -246,7 +258,6 @@ public:
         std::unique_ptr<OVDrawableButton> nameEditButton, authorEditButton, descriptionEditButton;
         std::unique_ptr<juce::TextEditor> nameEditor, authorEditor, descriptionEditor;
         int labelHeight = 0;
-        OVPresetManager::PackImage newPackImage;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PackHeader)
     };

@@ -9,6 +9,7 @@
 
 #include <minizip/unzip.h>
 
+#include <cstring>
 #include <map>
 
 namespace
@@ -52,6 +53,27 @@ juce::String entryNameOf (const char* bytes, size_t size)
         return {};
 
     return juce::String::fromUTF8 (bytes, (int) size);
+}
+
+// A relative path of plain names joined by "/": no root, drive, backslash, "." or ".." part and
+// no control character. A trailing "/" marks a folder entry.
+bool isSafeEntryName (juce::String name)
+{
+    if (name.endsWithChar ('/'))
+        name = name.dropLastCharacters (1);
+
+    if (name.isEmpty() || name.startsWithChar ('/') || name.containsAnyOf ("\\:"))
+        return false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return false;
+
+    for (const auto& part : juce::StringArray::fromTokens (name, "/", ""))
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+
+    return true;
 }
 
 // A name from the description that becomes a file or folder name.
@@ -237,25 +259,6 @@ OVPackImporter::OVPackImporter (OVPresetManager& presets, juce::File archive, ju
     , takenNames (std::move (takenPackNames))
     , popups (presets.manager.popupController.get())
 {
-}
-
-bool OVPackImporter::isSafeEntryName (juce::String name)
-{
-    if (name.endsWithChar ('/'))
-        name = name.dropLastCharacters (1);
-
-    if (name.isEmpty() || name.startsWithChar ('/') || name.containsAnyOf ("\\:"))
-        return false;
-
-    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p < 0x20 || *p == 0x7f)
-            return false;
-
-    for (const auto& part : juce::StringArray::fromTokens (name, "/", ""))
-        if (part.isEmpty() || part == "." || part == "..")
-            return false;
-
-    return true;
 }
 
 juce::ThreadPoolJob::JobStatus OVPackImporter::runJob()

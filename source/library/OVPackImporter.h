@@ -33,10 +33,6 @@ public:
 
     JobStatus runJob() override;
 
-    /** True for a relative path of plain names joined by "/": no root, drive, backslash, "." or
-        ".." part, no control character. A trailing "/" marks a folder entry. */
-    static bool isSafeEntryName (juce::String name);
-
 private:
     class Archive;
 

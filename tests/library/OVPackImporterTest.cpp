@@ -407,6 +407,7 @@ TEST_F (PackImport, DamagedOrForeignArchivesAreReportedAndLeaveNothing)
                                                bytes = bytesOf (writeArchive ("backslash", with ("_samples/s9", "x")));
                                                bytes[offsetOf (bytes, "_samples/s9", false) + 8] = '\\';
                                                bytes[offsetOf (bytes, "_samples/s9", true) + 8] = '\\'; }) },
+        { "empty path part", writeArchive ("doubled", with ("_samples//s9", "x")) },
         { "drive entry name", writeArchive ("drive", with ("C:/escape.txt", "x")) },
         { "no description", writeArchive ("nodescription", without ("pack.ovx")) },
         { "a described preset missing", writeArchive ("nopreset", without ("_presets/p1.ovp")) },

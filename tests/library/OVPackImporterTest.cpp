@@ -397,6 +397,7 @@ TEST_F (PackImport, DamagedOrForeignArchivesAreReportedAndLeaveNothing)
     text.replaceWithText ("not an archive");
 
     const std::vector<std::pair<const char*, juce::File>> cases {
+        { "no archive at all", temp.getChild ("missing.dwpack") },
         { "truncated", truncated },
         { "not a zip", text },
         { "entry escaping with ../", writeArchive ("escape", with ("_samples/../../escape.txt", "x")) },

@@ -2,6 +2,7 @@
 
 #include "OVConstants.h"
 #include "OVManager.h"
+#include "OVPackImporter.h"
 #include "OVPlayhead.h"
 #include "OVPopupController.h"
 #include "OVPresetDisplayName.h"
@@ -800,14 +801,9 @@ private:
         const auto scaled = image.rescaled (juce::jmax (1, (int) ((float) image.getWidth() * scale)),
                                             juce::jmax (1, (int) ((float) image.getHeight() * scale)));
 
-        const auto name = source.getFileNameWithoutExtension();
-        const juce::ScopedLock sl (imageNameLock);
-        auto file = cacheFolder.getChildFile ((isValidName (name) ? name : juce::String ("img")) + ".png");
+        const auto file = createImageCacheFile (cacheFolder, source.getFileNameWithoutExtension());
 
-        if (file.exists())
-            file = file.getNonexistentSibling();
-
-        if (! file.create())
+        if (file == juce::File())
             return {};
 
         auto written = false;
@@ -836,6 +832,17 @@ private:
     const uint32_t generation;
     OVPopupController* const popups;
 };
+
+juce::File OVPresetManager::createImageCacheFile (const juce::File& cacheFolder, const juce::String& name)
+{
+    const juce::ScopedLock sl (imageNameLock);
+    auto file = cacheFolder.getChildFile ((isValidName (name) ? name : juce::String ("img")) + ".png");
+
+    if (file.exists())
+        file = file.getNonexistentSibling();
+
+    return file.create() ? file : juce::File();
+}
 
 void OVPresetManager::setPackImage (int16_t packIndex, const juce::File& source, const juce::Image& image, PackImage* target)
 {
@@ -1007,4 +1014,40 @@ void OVPresetManager::exportPack (int16_t packIndex, const juce::File& target, s
     // The job needs only the image's name; the picture stays with the message thread.
     copy.image.second = {};
     manager.pool.addJob (new ExportPackJob (*this, std::move (copy), target, std::move (onDone)), true);
+}
+
+//==============================================================================
+void OVPresetManager::importPack (const juce::File& archive)
+{
+    if (! usable)
+        return;
+
+    if (! archive.existsAsFile())
+    {
+        postPopup (OVPopupType::packImportError, {});
+        return;
+    }
+
+    juce::StringArray taken;
+
+    for (const auto& pack : packs)
+        taken.add (pack->name);
+
+    manager.pool.addJob (new OVPackImporter (*this, archive, manager.sampleManager.getImportedSamplesFolder(), std::move (taken)), true);
+}
+
+bool OVPresetManager::addImportedPack (std::unique_ptr<Pack> pack)
+{
+    const auto name = pack->name;
+
+    if (! addPack (std::move (pack)))
+    {
+        postPopup (OVPopupType::packNameExists, name);
+        return false;
+    }
+
+    // addPack made it the browser's pack; the rebuilt tree then selects and shows it.
+    browserFolder = FolderId::pack;
+    listeners.call (&Listener::packsChanged);
+    return true;
 }

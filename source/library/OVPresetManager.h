@@ -174,6 +174,11 @@ public:
         archive and reports packExportError. */
     void exportPack (int16_t packIndex, const juce::File& target, std::function<void()> onDone);
 
+    /** Unpacks a pack archive on the pool (OVPackImporter) and adds its pack; the message thread
+        then notifies packsChanged and makes it the browser's folder. A damaged archive raises
+        packImportError, a pack name already taken packNameExists, and neither leaves a file. */
+    void importPack (const juce::File& archive);
+
     /** The image of the pack the browser is creating, before it is added. */
     PackImage& getNewPackImage() noexcept { return newPackImage; }
 
@@ -209,8 +214,17 @@ public:
     void removeListener (Listener* l) { listeners.remove (l); }
 
 private:
+    friend class OVPackImporter;
     class CreatePackImageJob;
     class ExportPackJob;
+
+    /** A new empty PNG file in the image cache named name, or its first free sibling; never
+        one that exists or that another job is given at the same time. Empty when it cannot be
+        created. Any thread. */
+    static juce::File createImageCacheFile (const juce::File& cacheFolder, const juce::String& name);
+
+    /** Adds an imported pack; false, with packNameExists, when its name was taken meanwhile. */
+    bool addImportedPack (std::unique_ptr<Pack> pack);
 
     bool createFolders (const OVDataFolders& folders);
     void ensureInitPreset();

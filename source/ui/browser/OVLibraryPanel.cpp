@@ -1316,4 +1316,25 @@ void OVLibraryPanel::PackHeader::BackgroundImage::paint (juce::Graphics& g)
 
 void OVLibraryPanel::importPack()
 {
+    fileChooser = std::make_unique<juce::FileChooser> ("Import pack..", lastExportFolder, "*." + OVConstants::packFormatName, true, false, this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [panel = juce::Component::SafePointer<OVLibraryPanel> (this)] (const juce::FileChooser& chooser)
+                              {
+                                  if (panel != nullptr)
+                                      panel->importChosenPack (chooser.getURLResult());
+                              });
+}
+
+void OVLibraryPanel::importChosenPack (const juce::URL& result)
+{
+    if (! result.isLocalFile())
+        return;
+
+    const auto archive = result.getLocalFile();
+
+    if (! archive.existsAsFile())
+        return;
+
+    lastExportFolder = archive.getParentDirectory();
+    presetManager->importPack (archive);
 }

@@ -357,6 +357,9 @@ public:
     /** Asks for a pack archive and imports it into the preset and sample libraries. */
     void importPack();
 
+    /** Imports the archive a chooser returned; a cancelled, non-local or missing result does nothing. */
+    void importChosenPack (const juce::URL& result);
+
     /** Shows the save-preset form over the lists, filled from the loaded preset, or hides it. */
     void showSavePresetPanel (bool show);
     bool isSavePresetPanelShowing() const noexcept { return savePresetPanel->isVisible(); }

@@ -1,0 +1,454 @@
+#include "OVConstants.h"
+#include "OVPopupController.h"
+#include "OVPresetManager.h"
+#include "OVProcessor.h"
+#include "OVStateXml.h"
+#include "ovk/ZipWriter.h"
+#include "support/AudioFixtures.h"
+#include "support/MessageThread.h"
+#include "support/TemporaryFolder.h"
+#include "support/ZipReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+namespace
+{
+using Pack = OVPresetManager::Pack;
+using Entries = std::vector<std::pair<juce::String, juce::MemoryBlock>>;
+
+struct PackRecorder : OVPresetManager::Listener
+{
+    void packsChanged() override { ++packsChanges; }
+
+    int packsChanges = 0;
+};
+
+// A preset library of its own over a processor's sample library, with a pack "Trip" of a user
+// preset and an imported one, two tone samples and an image, exported as an archive.
+class PackImport : public ::testing::Test
+{
+protected:
+    PackImport()
+    {
+        folders.documentsFolder = temp.getChild ("Documents");
+        folders.factorySamplesFolder = folders.documentsFolder.getChildFile ("Factory Samples");
+        folders.presetsFolder = temp.getChild ("Presets");
+
+        on ([this]
+            {
+                presets = std::make_unique<OVPresetManager> (manager, folders);
+                presets->addListener (&recorder); });
+    }
+
+    ~PackImport() override
+    {
+        on ([this]
+            {
+                presets->removeListener (&recorder);
+                presets.reset(); });
+        manager.pool.removeAllJobs (true, 10000);
+        test::drainMessageQueue();
+        importedSamples().getChildFile ("Trip").deleteRecursively();
+        importedSamples().getChildFile ("Trip (2)").deleteRecursively();
+    }
+
+    void on (const std::function<void()>& fn) { test::runOnMessageThread (fn); }
+
+    void waitForJobs()
+    {
+        ASSERT_TRUE (test::waitUntil ([this]
+                                      { return manager.pool.getNumJobs() == 0; },
+                                      20000));
+        test::drainMessageQueue();
+    }
+
+    juce::File importedSamples() const { return manager.getSampleLibraryRoot().getChildFile ("Imported Samples"); }
+
+    int popups (OVPopupType type, const juce::String& text = {})
+    {
+        int n = 0;
+        on ([&]
+            {
+                for (auto& popup : manager.popupController->getPopups())
+                    n += popup->getType() == type && popup->getMessage().getText().contains (text); });
+        return n;
+    }
+
+    void closePopups()
+    {
+        on ([this]
+            {
+                auto& controller = *manager.popupController;
+
+                while (! controller.getPopups().empty())
+                    controller.removePopupMessage (controller.getPopups().back()->getType(), 0); });
+    }
+
+    void writePreset (const juce::String& id, const std::map<int, juce::String>& samples)
+    {
+        juce::XmlElement element (OVConstants::presetId);
+        element.setAttribute ("v", 2);
+        element.setAttribute ("pv", "1.2.0");
+
+        for (const auto& [track, path] : samples)
+            element.setAttribute ("s" + juce::String (track), path);
+
+        const auto file = presets->getPresetFile (id);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (element.writeTo (file)) << id;
+    }
+
+    juce::File writeSample (const juce::String& name, double frequency)
+    {
+        const auto file = temp.getChild ("Samples").getChildFile (name);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (test::writeWav (file, test::makeTone (2, 3000, 44100.0, frequency), 44100.0));
+        return file;
+    }
+
+    /** Makes the pack "Trip", exports it to trip.dwpack and returns that archive. */
+    juce::File exportTrip()
+    {
+        a = writeSample ("a.wav", 440.0);
+        b = writeSample ("b.wav", 660.0);
+        writePreset ("UBeat", { { 0, a.getFullPathName() }, { 2, b.getFullPathName() }, { 4, "/nowhere/gone.wav" } });
+        writePreset ("ITrip/Groove", { { 1, a.getFullPathName() } });
+
+        on ([this]
+            {
+                auto pack = std::make_unique<Pack>();
+                pack->name = "Trip";
+                pack->author = "Ann";
+                pack->description = "Loops & more";
+                pack->sampleFolder = "Trip";
+                pack->presets = { "UBeat", "ITrip/Groove" };
+                ASSERT_TRUE (presets->addPack (std::move (pack)));
+
+                juce::Image picture (juce::Image::RGB, 400, 100, true);
+                picture.clear (picture.getBounds(), juce::Colours::orange);
+                presets->setPackImage (0, {}, picture, &presets->getPacks()[0]->image); });
+        waitForJobs();
+
+        const auto archive = temp.getChild ("trip." + OVConstants::packFormatName);
+        on ([&]
+            { presets->exportPack (0, archive, nullptr); });
+        waitForJobs();
+        EXPECT_EQ (popups (OVPopupType::packExportError), 0);
+        return archive;
+    }
+
+    void removeTrip()
+    {
+        on ([this]
+            { presets->removePack (0, true, true); });
+        ASSERT_TRUE (presets->getPacks().empty());
+    }
+
+    void import (const juce::File& archive)
+    {
+        on ([&]
+            { presets->importPack (archive); });
+        waitForJobs();
+    }
+
+    /** Every file and folder of the preset library and the imported samples, once the index
+        writes are done. */
+    juce::StringArray listing() const
+    {
+        EXPECT_TRUE (test::waitUntil ([this]
+                                      { return presets->getPendingIndexWrites() == 0; }));
+        juce::StringArray paths;
+
+        for (const auto& folder : { folders.presetsFolder, importedSamples(), temp.get() })
+            for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
+                if (f.getFileName() != "library.ovx")
+                    paths.add (f.getFullPathName());
+
+        paths.sort (false);
+        return paths;
+    }
+
+    static juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock block;
+        file.loadFileAsData (block);
+        return block;
+    }
+
+    /** Writes entries as an archive of stored entries, as the exporter does. */
+    juce::File writeArchive (const juce::String& name, const Entries& entries) const
+    {
+        const auto parts = temp.getChild ("parts-" + name);
+        ovk::ZipWriter zip;
+
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            const auto part = parts.getChildFile (juce::String ((int) i));
+            part.getParentDirectory().createDirectory();
+            part.replaceWithData (entries[i].second.getData(), entries[i].second.getSize());
+            zip.addFile (part, 0, entries[i].first);
+        }
+
+        const auto archive = temp.getChild (name + ".dwpack");
+        juce::FileOutputStream out (archive);
+        EXPECT_TRUE (zip.writeToStream (out));
+        return archive;
+    }
+
+    /** Where the name first (or last) appears in the archive's bytes: its local header, or its
+        central directory record. */
+    static size_t offsetOf (const juce::MemoryBlock& bytes, const juce::String& name, bool last)
+    {
+        const auto* data = static_cast<const char*> (bytes.getData());
+        const auto length = (size_t) name.getNumBytesAsUTF8();
+        size_t found = std::string::npos;
+
+        for (size_t i = 0; i + length <= bytes.getSize(); ++i)
+            if (std::memcmp (data + i, name.toRawUTF8(), length) == 0 && (found == std::string::npos || last))
+                found = i;
+
+        EXPECT_NE (found, std::string::npos) << name;
+        return found;
+    }
+
+    static Entries entriesOf (const juce::File& archive)
+    {
+        Entries entries;
+
+        for (auto& e : test::readZip (bytesOf (archive)))
+            entries.emplace_back (e.name, e.content);
+
+        return entries;
+    }
+
+    test::TemporaryFolder temp;
+    OVDataFolders folders;
+    test::MessageThreadOwned<OVProcessor> processor;
+    OVManager& manager = processor->getManager();
+    std::unique_ptr<OVPresetManager> presets;
+    PackRecorder recorder;
+    juce::File a, b;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (PackImport, ExportedPackComesBackWithItsPresetsSamplesAndImage)
+{
+    const auto archive = exportTrip();
+    const auto oldImage = presets->getPacks()[0]->image.first;
+    removeTrip();
+    ASSERT_FALSE (importedSamples().getChildFile ("Trip").exists());
+
+    import (archive);
+
+    ASSERT_EQ (presets->getPacks().size(), 1u);
+    const auto& pack = *presets->getPacks()[0];
+    EXPECT_EQ (pack.name, "Trip");
+    EXPECT_EQ (pack.author, "Ann");
+    EXPECT_EQ (pack.description, "Loops & more");
+    EXPECT_EQ (pack.sampleFolder, "Trip");
+    EXPECT_EQ (pack.presets, (OVPresetManager::IdSet { "ITrip/Beat", "ITrip/Groove" }))
+        << "every preset of the pack comes back as an imported one";
+    EXPECT_EQ (recorder.packsChanges, 1);
+    EXPECT_EQ (presets->getBrowserFolder(), OVPresetManager::FolderId::pack);
+    EXPECT_EQ (presets->getBrowserPack(), 0);
+
+    // The samples are the same bytes, and the presets name them inside the library.
+    const auto folder = importedSamples().getChildFile ("Trip");
+    EXPECT_EQ (bytesOf (folder.getChildFile ("a.wav")), bytesOf (a));
+    EXPECT_EQ (bytesOf (folder.getChildFile ("b.wav")), bytesOf (b));
+    const auto beat = OVStateXml::parse (presets->getPresetFile ("ITrip/Beat"));
+    ASSERT_NE (beat, nullptr);
+    EXPECT_EQ (beat->getStringAttribute ("s0"), "Imported Samples/Trip/a.wav");
+    EXPECT_EQ (beat->getStringAttribute ("s2"), "Imported Samples/Trip/b.wav");
+    EXPECT_EQ (beat->getStringAttribute ("s4"), "/nowhere/gone.wav") << "a sample the archive lacks keeps its path";
+    EXPECT_EQ (OVStateXml::parse (presets->getPresetFile ("ITrip/Groove"))->getStringAttribute ("s1"), "Imported Samples/Trip/a.wav");
+
+    // The image is a new file beside the old one, never over it.
+    EXPECT_NE (pack.image.first, oldImage);
+    EXPECT_TRUE (presets->getImageCacheFolder().getChildFile (oldImage + ".png").existsAsFile());
+    EXPECT_EQ (bytesOf (presets->getImageCacheFolder().getChildFile (pack.image.first + ".png")),
+               bytesOf (presets->getImageCacheFolder().getChildFile (oldImage + ".png")));
+    EXPECT_EQ (pack.image.second.getWidth(), 200);
+
+    // The index keeps the pack, and its preset loads its samples.
+    ASSERT_TRUE (test::waitUntil ([this]
+                                  { return presets->getPendingIndexWrites() == 0; }));
+    on ([this]
+        { presets->loadContent(); });
+    ASSERT_EQ (presets->getPacks().size(), 1u);
+    EXPECT_EQ (presets->getPacks()[0]->presets.size(), 2u);
+    EXPECT_EQ (presets->getPacks()[0]->sampleFolder, "Trip");
+
+    on ([this]
+        { presets->loadPreset ("ITrip/Beat", OVPresetManager::LoadingMode::load); });
+    auto& track = manager.sequencer.getTrack (2).getAudioFile();
+    EXPECT_TRUE (test::waitUntil ([&]
+                                  { return track.isLoaded() && track.getCurrentFile().file == folder.getChildFile ("b.wav"); }));
+    EXPECT_EQ (popups (OVPopupType::packImportError), 0);
+}
+
+TEST_F (PackImport, LeftoverFoldersAreNeverWrittenOver)
+{
+    const auto archive = exportTrip();
+    removeTrip();
+
+    // A removal that kept the samples, and a stray preset in the pack's folder.
+    const auto kept = importedSamples().getChildFile ("Trip/a.wav");
+    ASSERT_TRUE (kept.getParentDirectory().createDirectory() && kept.replaceWithText ("kept"));
+    const auto stray = presets->getImportedFolder().getChildFile ("Trip/Beat.ovp");
+    ASSERT_TRUE (stray.getParentDirectory().createDirectory() && stray.replaceWithText ("stray"));
+
+    import (archive);
+
+    ASSERT_EQ (presets->getPacks().size(), 1u);
+    const auto& pack = *presets->getPacks()[0];
+    EXPECT_EQ (pack.sampleFolder, "Trip (2)");
+    EXPECT_EQ (kept.loadFileAsString(), "kept");
+    EXPECT_EQ (stray.loadFileAsString(), "stray");
+    EXPECT_EQ (pack.presets.count ("ITrip/Beat (2)"), 1u);
+    EXPECT_EQ (OVStateXml::parse (presets->getPresetFile ("ITrip/Beat (2)"))->getStringAttribute ("s0"), "Imported Samples/Trip (2)/a.wav");
+}
+
+TEST_F (PackImport, TakenPackNameIsReportedAndImportsNothing)
+{
+    const auto archive = exportTrip();
+    const auto before = listing();
+
+    import (archive);
+
+    EXPECT_EQ (popups (OVPopupType::packNameExists, "Trip"), 1);
+    EXPECT_EQ (presets->getPacks().size(), 1u);
+    EXPECT_EQ (recorder.packsChanges, 0);
+    EXPECT_EQ (listing(), before);
+}
+
+TEST_F (PackImport, NameTakenWhileUnpackingRemovesWhatWasUnpacked)
+{
+    const auto archive = exportTrip();
+    removeTrip();
+    const auto before = listing();
+
+    // The pack "Trip" appears between the start and the end of the job.
+    on ([&]
+        {
+            presets->importPack (archive);
+            auto pack = std::make_unique<Pack>();
+            pack->name = "Trip";
+            presets->addPack (std::move (pack)); });
+    waitForJobs();
+
+    EXPECT_EQ (popups (OVPopupType::packNameExists, "Trip"), 1);
+    EXPECT_EQ (presets->getPacks().size(), 1u);
+    EXPECT_TRUE (presets->getPacks()[0]->presets.empty());
+    EXPECT_EQ (listing(), before);
+}
+
+TEST_F (PackImport, DamagedOrForeignArchivesAreReportedAndLeaveNothing)
+{
+    const auto good = exportTrip();
+    removeTrip();
+    const auto entries = entriesOf (good);
+    ASSERT_EQ (entries.size(), 6u);
+
+    const auto without = [&] (const juce::String& name)
+    {
+        auto result = entries;
+        result.erase (std::remove_if (result.begin(), result.end(), [&] (const auto& e)
+                                      { return e.first == name; }),
+                      result.end());
+        return result;
+    };
+
+    const auto with = [&] (const juce::String& name, const juce::String& content)
+    {
+        auto result = entries;
+        result.insert (result.begin() + 1, { name, juce::MemoryBlock (content.toRawUTF8(), content.getNumBytesAsUTF8()) });
+        return result;
+    };
+
+    const auto replaced = [&] (const juce::String& name, const juce::String& content)
+    {
+        auto result = entries;
+        for (auto& e : result)
+            if (e.first == name)
+                e.second = juce::MemoryBlock (content.toRawUTF8(), content.getNumBytesAsUTF8());
+        return result;
+    };
+
+    const auto description = juce::String::fromUTF8 ((const char*) entries.back().second.getData(), (int) entries.back().second.getSize());
+
+    // Bytes of the good archive with one stored byte changed or a declared size raised.
+    const auto patched = [&] (const juce::String& name, const std::function<void (juce::MemoryBlock&)>& patch)
+    {
+        auto bytes = bytesOf (good);
+        patch (bytes);
+        const auto file = temp.getChild (name + "-patched.dwpack");
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        return file;
+    };
+
+    const auto truncated = temp.getChild ("truncated.dwpack");
+    truncated.replaceWithData (bytesOf (good).getData(), bytesOf (good).getSize() / 2);
+    const auto text = temp.getChild ("text.dwpack");
+    text.replaceWithText ("not an archive");
+
+    const std::vector<std::pair<const char*, juce::File>> cases {
+        { "no archive at all", temp.getChild ("missing.dwpack") },
+        { "truncated", truncated },
+        { "not a zip", text },
+        { "entry escaping with ../", writeArchive ("escape", with ("_samples/../../escape.txt", "x")) },
+        { "absolute entry name", writeArchive ("absolute", with ("/tmp/absolute.txt", "x")) },
+        { "backslash entry name", patched ("backslash", [&] (juce::MemoryBlock& bytes)
+                                           {
+                                               // The writer turns backslashes into slashes, so they go in afterwards.
+                                               bytes = bytesOf (writeArchive ("backslash", with ("_samples/s9", "x")));
+                                               bytes[offsetOf (bytes, "_samples/s9", false) + 8] = '\\';
+                                               bytes[offsetOf (bytes, "_samples/s9", true) + 8] = '\\'; }) },
+        { "empty path part", writeArchive ("doubled", with ("_samples//s9", "x")) },
+        { "drive entry name", writeArchive ("drive", with ("C:/escape.txt", "x")) },
+        { "no description", writeArchive ("nodescription", without ("pack.ovx")) },
+        { "a described preset missing", writeArchive ("nopreset", without ("_presets/p1.ovp")) },
+        { "a described sample missing", writeArchive ("nosample", without ("_samples/s1")) },
+        { "a foreign description", writeArchive ("foreign", replaced ("pack.ovx", "<Other name=\"Trip\"><Presets/><Samples/></Other>")) },
+        { "a pack name leaving its folder", writeArchive ("badname", replaced ("pack.ovx", description.replace ("name=\"Trip\"", "name=\"..\""))) },
+        { "a sample index out of range", writeArchive ("badindex", replaced ("pack.ovx", description.replace ("s0=\"0\"", "s0=\"7\""))) },
+        { "a preset that is no preset", writeArchive ("nopresetxml", replaced ("_presets/p1.ovp", "<Other/>")) },
+        { "a sample whose bytes changed", patched ("crc", [] (juce::MemoryBlock& bytes)
+                                                   { bytes[offsetOf (bytes, "_samples/s0", false) + 11 + 200] ^= 0x55; }) },
+        { "a declared size beyond the limit", patched ("huge", [] (juce::MemoryBlock& bytes)
+                                                       {
+                                                           // The uncompressed size in the sample's central directory record.
+                                                           const auto record = offsetOf (bytes, "_samples/s0", true) - 46;
+                                                           for (size_t i = 0; i < 4; ++i)
+                                                               bytes[record + 24 + i] = (char) 0xfe; }) },
+    };
+
+    const auto before = listing();
+
+    for (const auto& [name, archive] : cases)
+    {
+        closePopups();
+        const auto now = listing();
+        import (archive);
+
+        EXPECT_EQ (popups (OVPopupType::packImportError), 1) << name;
+        EXPECT_TRUE (presets->getPacks().empty()) << name;
+        EXPECT_EQ (listing(), now) << name;
+
+        if (! presets->getPacks().empty())
+            on ([this]
+                { presets->removePack (0, true, true); });
+    }
+
+    EXPECT_FALSE (temp.get().getParentDirectory().getChildFile ("escape.txt").exists());
+    EXPECT_EQ (recorder.packsChanges, 0);
+
+    // The good archive still imports after all of them.
+    import (good);
+    EXPECT_EQ (presets->getPacks().size(), 1u);
+    EXPECT_GT (listing().size(), before.size());
+}

@@ -133,7 +133,6 @@ protected:
         EXPECT_TRUE (presets().getPresetFile ("UPreset 001").copyFileTo (file));
         return file;
     }
-
 };
 } // namespace
 
@@ -214,21 +213,22 @@ TEST_F (PresetTreeTest, ClickingARowSetsTheBrowserFolder)
     struct Click
     {
         const char* name;
-        std::function<PresetItem&()> row;
+        bool underPacks;
+        int row;
         std::pair<Folder, int> folder;
         bool packHeader;
     };
 
     const Click clicks[] = {
-        { "All", [&]() -> PresetItem& { return folderRow (0); }, { Folder::all, -1 }, false },
-        { "a pack", [&]() -> PresetItem& { return packRow (1); }, { Folder::pack, 1 }, true },
-        { "Factory Presets", [&]() -> PresetItem& { return folderRow (1); }, { Folder::factory, -1 }, false },
-        { "the Packs node leaves the folder", [&]() -> PresetItem& { return folderRow (4); }, { Folder::factory, -1 }, false },
-        { "Create New Pack +", [&]() -> PresetItem& { return packRow (2); }, { Folder::pack, -1 }, true },
-        { "Favorites", [&]() -> PresetItem& { return folderRow (3); }, { Folder::favorites, -1 }, false },
-        { "the other pack", [&]() -> PresetItem& { return packRow (0); }, { Folder::pack, 0 }, true },
-        { "the browse row leaves the folder", [&]() -> PresetItem& { return packRow (4); }, { Folder::pack, 0 }, true },
-        { "User Presets", [&]() -> PresetItem& { return folderRow (2); }, { Folder::user, -1 }, false },
+        { "All", false, 0, { Folder::all, -1 }, false },
+        { "a pack", true, 1, { Folder::pack, 1 }, true },
+        { "Factory Presets", false, 1, { Folder::factory, -1 }, false },
+        { "the Packs node leaves the folder", false, 4, { Folder::factory, -1 }, false },
+        { "Create New Pack +", true, 2, { Folder::pack, -1 }, true },
+        { "Favorites", false, 3, { Folder::favorites, -1 }, false },
+        { "the other pack", true, 0, { Folder::pack, 0 }, true },
+        { "the browse row leaves the folder", true, 4, { Folder::pack, 0 }, true },
+        { "User Presets", false, 2, { Folder::user, -1 }, false },
     };
 
     // Browsing further packs opens the product's page instead of the system's browser.
@@ -241,7 +241,7 @@ TEST_F (PresetTreeTest, ClickingARowSetsTheBrowserFolder)
 
     for (const auto& click : clicks)
     {
-        input->click (tree(), onRow (click.row()));
+        input->click (tree(), onRow (click.underPacks ? packRow (click.row) : folderRow (click.row)));
         EXPECT_EQ (browserFolder(), click.folder) << click.name;
         EXPECT_EQ (panel->getPackHeader().isVisible(), click.packHeader) << click.name;
     }
@@ -474,21 +474,28 @@ TEST_F (PresetTreeTest, RemovingAPackAsksAndEachAnswerKeepsOrDeletesItsFiles)
     }
 }
 
-TEST_F (PresetTreeTest, AnAnswerForAPackWhoseRowHasGoneRemovesNothing)
+TEST_F (PresetTreeTest, AnAnswerFindsItsPackByTheRowsStandingWhenItComes)
 {
     addPack ("Alpha", {});
     addPack ("Beta", {});
+    addPack ("Gamma", {});
     reopen();
 
+    // Rows rebuilt while the question is open: the answer still removes its pack.
+    input->click (eraseButton (1), { 3.0f, 3.0f });
+    ASSERT_EQ (popupCount(), 1);
+    reopen();
+    closePopups (1);
+    EXPECT_EQ (packNames(), (juce::StringArray { "Alpha", "Gamma" }));
+
+    // The pack goes elsewhere meanwhile: the answer removes nothing, not another pack.
     input->click (eraseButton (0), { 3.0f, 3.0f });
     ASSERT_EQ (popupCount(), 1);
-
-    // Meanwhile the pack goes elsewhere and the rows are rebuilt.
     test::runOnMessageThread ([&]
                               { presets().removePack (0, false, false); });
     reopen();
     closePopups (0);
-    EXPECT_EQ (packNames(), juce::StringArray { "Beta" });
+    EXPECT_EQ (packNames(), juce::StringArray { "Gamma" });
 
     const auto target = folder.getChild ("Gone.dwpack");
     test::runOnMessageThread ([&]
@@ -496,6 +503,19 @@ TEST_F (PresetTreeTest, AnAnswerForAPackWhoseRowHasGoneRemovesNothing)
     test::drainMessageQueue();
     EXPECT_FALSE (target.exists());
     EXPECT_EQ (popupCount(), 0);
+
+    // An answer that comes after the library panel has gone changes nothing.
+    input->click (eraseButton (0), { 3.0f, 3.0f });
+    ASSERT_EQ (popupCount(), 1);
+    input.reset();
+    test::runOnMessageThread ([&]
+                              { panel.reset(); });
+    closePopups (0);
+    EXPECT_EQ (packNames(), juce::StringArray { "Gamma" });
+    test::runOnMessageThread ([&]
+                              {
+        panel = std::make_unique<OVLibraryPanel> (manager());
+        panel->setLookAndFeel (&laf); });
 }
 
 TEST_F (PresetTreeTest, ExportWritesTheArchiveOnlyForALocalFile)

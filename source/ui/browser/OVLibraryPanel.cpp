@@ -2,9 +2,11 @@
 
 #include "OVColours.h"
 #include "OVConstants.h"
+#include "OVDragImage.h"
 #include "OVFileNameFilter.h"
 #include "OVFonts.h"
 #include "OVIcons.h"
+#include "OVInfoPanel.h"
 #include "OVPlatform.h"
 #include "OVPlayhead.h"
 #include "OVPopupController.h"
@@ -806,16 +808,107 @@ void OVLibraryPanel::SampleLane::BlinkImage::paint (juce::Graphics& g)
 //==============================================================================
 // The preset and pack tree
 
+namespace
+{
+using PresetItem = OVLibraryPanel::BrowserPresetItem;
+
+const juce::String packsPage { "https://driftwave.audio/packs" };
+
+/** The row of the pack at index under the Packs node; null when that row is not a pack's,
+    as when the packs changed and the rows were not rebuilt yet. */
+PresetItem* findPackItem (const OVLibraryPanel& panel, int index)
+{
+    auto* item = dynamic_cast<PresetItem*> (panel.getPacksItem().getSubItem (index));
+    return item != nullptr && item->type == PresetItem::packType ? item : nullptr;
+}
+
+/** The pack index of the row named packName, -1 once that row has gone. Pack names are unique,
+    and a row's component may be recreated while a dialog about it is open. */
+int16_t findPackIndex (const OVLibraryPanel& panel, const juce::String& packName)
+{
+    const auto& packs = panel.getPacksItem();
+
+    for (int i = 0; i < packs.getNumSubItems(); ++i)
+        if (auto* item = findPackItem (panel, i); item != nullptr && item->name == packName)
+            return (int16_t) i;
+
+    return -1;
+}
+
+void paintRowButtonText (juce::Graphics& g, const juce::Component& button, const OVLibraryPanel& panel, const juce::String& text)
+{
+    const auto x = pct (panel.getWidth(), 4.0f);
+    g.setColour (OVColours::disabledText);
+    g.setFont (OVFonts::getExtraBold ((float) button.getHeight() * 30.0f / 100.0f, 0.1f));
+    g.drawText (text, juce::Rectangle<int> (x, 0, juce::jmax (0, button.getWidth() - x), button.getHeight()), juce::Justification::centredLeft, true);
+}
+} // namespace
+
 void OVLibraryPanel::presetFolderChanged()
 {
+    presetManager->previewPreset ({});
+    savePresetPanel->setVisible (false);
+    resized();
+
+    const auto folder = presetManager->getBrowserFolder();
+
+    if (folder == OVPresetManager::FolderId::pack)
+    {
+        if (auto* item = findPackItem (*this, presetManager->getBrowserPack()))
+            item->setSelected (true, true, juce::dontSendNotification);
+    }
+    else if (auto* item = presetRoot.getSubItem ((int) folder); item != nullptr && item->canBeSelected())
+    {
+        item->setSelected (true, true, juce::dontSendNotification);
+    }
+
+    // The sample browser keeps the list column to itself.
+    packHeader->setVisible (folder == OVPresetManager::FolderId::pack && presetList->isVisible());
+    resized();
 }
 
 void OVLibraryPanel::packsChanged()
 {
+    packsItem->clearSubItems();
+
+    const auto inPack = presetManager->getBrowserFolder() == OVPresetManager::FolderId::pack;
+    const auto browserPack = presetManager->getBrowserPack();
+
+    // Selecting notifies the listeners, so the pack list is read afresh on every turn.
+    for (size_t i = 0; i < presetManager->getPacks().size(); ++i)
+    {
+        auto* item = new BrowserPresetItem (this, BrowserPresetItem::packType, presetManager->getPacks()[i]->name, nullptr, false);
+        packsItem->addSubItem (item);
+
+        if (inPack && browserPack == (int) i)
+            item->setSelected (true, true, juce::sendNotification);
+    }
+
+    auto* newPack = new BrowserPresetItem (this, BrowserPresetItem::newPackType, "Create New Pack +", nullptr, false);
+    packsItem->addSubItem (newPack);
+
+    if (inPack && browserPack < 0)
+        newPack->setSelected (true, true, juce::sendNotification);
+
+    packsItem->addSubItem (new BrowserPresetItem (this, BrowserPresetItem::importType, {}, nullptr, false));
+    packsItem->addSubItem (new BrowserPresetItem (this, BrowserPresetItem::browseType, {}, nullptr, false));
 }
 
 void OVLibraryPanel::reselectPresetFolder()
 {
+    const auto folder = presetManager->getBrowserFolder();
+    const auto pack = presetManager->getBrowserPack();
+    juce::TreeViewItem* item = nullptr;
+
+    if (folder != OVPresetManager::FolderId::pack)
+        item = presetRoot.getSubItem ((int) folder);
+    else if (pack >= 0)
+        item = findPackItem (*this, pack);
+
+    if (item != nullptr && item->canBeSelected() && ! item->isSelected())
+        item->setSelected (true, false, juce::dontSendNotification);
+
+    presetsTree->repaint();
 }
 
 OVLibraryPanel::BrowserPresetItem::BrowserPresetItem (OVLibraryPanel* owner, uint16_t itemType, const juce::String& text, const juce::Drawable* itemIcon, bool children)
@@ -839,15 +932,224 @@ int OVLibraryPanel::BrowserPresetItem::getItemHeight() const
 
 std::unique_ptr<juce::Component> OVLibraryPanel::BrowserPresetItem::createItemComponent()
 {
-    return nullptr;
+    switch (type)
+    {
+        case packType:
+            return std::make_unique<PackComponent> (this);
+        case importType:
+            return std::make_unique<ImportButton> (panel);
+        case browseType:
+            return std::make_unique<BrowsePacks> (panel);
+        default:
+            return nullptr;
+    }
 }
 
-void OVLibraryPanel::BrowserPresetItem::itemSelectionChanged (bool)
+void OVLibraryPanel::BrowserPresetItem::itemSelectionChanged (bool isNowSelected)
 {
+    if (! isNowSelected || type == importType)
+        return;
+
+    if (dynamic_cast<BrowserPresetItem*> (getParentItem()) != nullptr)
+    {
+        if (type == packType)
+            panel->presetManager->setBrowserFolder (OVPresetManager::FolderId::pack, (int16_t) getIndexInParent());
+        else if (type == newPackType)
+            panel->presetManager->setBrowserFolder (OVPresetManager::FolderId::pack, -1);
+        else
+            panel->presetManager->setBrowserFolder ((OVPresetManager::FolderId) type, -1);
+    }
+
+    panel->packHeader->updateImageButtons();
 }
 
-void OVLibraryPanel::BrowserPresetItem::paintItem (juce::Graphics&, int, int)
+juce::String OVLibraryPanel::BrowserPresetItem::getShownText() const
 {
+    return OVDragImage::shorten (name, 30);
+}
+
+void OVLibraryPanel::BrowserPresetItem::paintItem (juce::Graphics& g, int, int height)
+{
+    const auto T = panel->presetsTree->getWidth();
+
+    if (dragHover)
+        g.fillAll (OVColours::dropRow);
+
+    const auto x = pct (panel->getWidth(), 4.0f);
+    g.setColour (dragHover || isSelected() || hasChildren ? OVColours::activeText : OVColours::idleText);
+    g.setFont (OVFonts::getExtraBold ((float) height * 30.0f / 100.0f, 0.1f));
+    g.drawText (getShownText(), juce::Rectangle<int> (x, 0, juce::jmax (0, T - 2 * x), juce::jmax (0, height)).toFloat(), juce::Justification::centredLeft, true);
+
+    if (icon != nullptr)
+    {
+        const auto margin = (int) ((float) height * 40.0f / 100.0f);
+        const juce::Rectangle<int> box (x + (int) ((float) T * 0.2f), margin, juce::jmax (0, height), juce::jmax (0, height - 2 * margin));
+        icon->drawWithin (g, box.toFloat(), juce::RectanglePlacement::centred, 1.0f);
+    }
+}
+
+OVLibraryPanel::BrowserPresetItem::PackComponent::PackComponent (BrowserPresetItem* owner)
+    : item (owner)
+    , presetManager (owner->panel->presetManager)
+{
+    setComponentID ("pack");
+
+    const auto makeButton = [this] (const juce::String& icon)
+    {
+        auto button = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
+        button->setImages (getIcon (icon + "_off"), nullptr, getIcon (icon + "_on"));
+        button->imagePadding = 33;
+        addAndMakeVisible (*button);
+        return button;
+    };
+
+    exportButton = makeButton ("export");
+    exportButton->onClick = [this]
+    { chooseExportFile(); };
+
+    eraseButton = makeButton ("erase");
+    eraseButton->onClick = [this]
+    { askToRemove(); };
+}
+
+void OVLibraryPanel::BrowserPresetItem::PackComponent::resized()
+{
+    const auto H = getHeight();
+    const auto T = item->panel->presetsTree->getWidth();
+    const auto right = juce::jmax (0, juce::jmax (0, T) - pct (H, 30.0f));
+    const auto s = juce::jmin (right, H);
+    eraseButton->setBounds (right - s, 0, s, H);
+    const auto e = juce::jmin (right - s, H);
+    exportButton->setBounds (right - s - e, 0, e, H);
+}
+
+void OVLibraryPanel::BrowserPresetItem::PackComponent::mouseDown (const juce::MouseEvent&)
+{
+    item->setSelected (true, true, juce::sendNotification);
+}
+
+bool OVLibraryPanel::BrowserPresetItem::PackComponent::isInterestedInDragSource (const SourceDetails& details)
+{
+    if (presetManager->getBrowserFolder() == OVPresetManager::FolderId::pack && presetManager->getBrowserPack() == item->getIndexInParent())
+        return false;
+
+    const auto* array = details.description.getArray();
+    return array != nullptr && ! array->isEmpty() && array->getFirst().toString().startsWith ("p");
+}
+
+void OVLibraryPanel::BrowserPresetItem::PackComponent::itemDragEnter (const SourceDetails&)
+{
+    item->dragHover = true;
+    item->repaintItem();
+}
+
+void OVLibraryPanel::BrowserPresetItem::PackComponent::itemDragExit (const SourceDetails&)
+{
+    item->dragHover = false;
+    item->repaintItem();
+}
+
+void OVLibraryPanel::BrowserPresetItem::PackComponent::itemDropped (const SourceDetails& details)
+{
+    item->dragHover = false;
+    item->repaintItem();
+
+    const auto* array = details.description.getArray();
+
+    if (array == nullptr || array->isEmpty())
+        return;
+
+    const auto pack = item->getParentItem() != nullptr ? item->getIndexInParent() : -1;
+
+    for (const auto& element : *array)
+    {
+        const auto text = element.toString();
+        const auto id = text.substring (1);
+
+        // Presets that came with a pack stay in it.
+        if (! text.startsWithChar ('p') || id.isEmpty() || id.startsWithChar ('I'))
+            continue;
+
+        if (pack >= 0 && (size_t) pack < presetManager->getPacks().size())
+            presetManager->movePresetToPack (id, (int16_t) pack);
+    }
+
+    presetManager->saveContent();
+
+    if (presetManager->getBrowserFolder() == OVPresetManager::FolderId::pack)
+        item->panel->presetList->refresh (false);
+}
+
+void OVLibraryPanel::BrowserPresetItem::PackComponent::chooseExportFile()
+{
+    auto& panel = *item->panel;
+    panel.fileChooser = std::make_unique<juce::FileChooser> ("Export pack " + item->name + "..", panel.lastExportFolder.getChildFile (item->name), "*." + OVConstants::packFormatName, true);
+
+    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting;
+    panel.fileChooser->launchAsync (flags, [safe = juce::Component::SafePointer<OVLibraryPanel> (&panel), packName = item->name] (const juce::FileChooser& chooser)
+                                    {
+                                        if (safe != nullptr)
+                                            exportChosen (*safe, packName, chooser.getURLResult()); });
+}
+
+void OVLibraryPanel::BrowserPresetItem::PackComponent::exportChosen (OVLibraryPanel& panel, const juce::String& packName, const juce::URL& result)
+{
+    if (! result.isLocalFile())
+        return;
+
+    const auto file = result.getLocalFile();
+    panel.lastExportFolder = file.getParentDirectory();
+
+    if (const auto index = findPackIndex (panel, packName); index >= 0)
+        panel.presetManager->exportPack (index, file, {});
+}
+
+void OVLibraryPanel::BrowserPresetItem::PackComponent::askToRemove()
+{
+    auto& panel = *item->panel;
+    panel.manager.popupController->addPopupMessage (OVPopupType::confirmPackRemove, item->name, [safe = juce::Component::SafePointer<OVLibraryPanel> (&panel), packName = item->name] (int button)
+                                                    {
+                                                        if (safe == nullptr || button < 0)
+                                                            return;
+
+                                                        const auto index = findPackIndex (*safe, packName);
+
+                                                        if (index < 0)
+                                                            return;
+
+                                                        // The first answer also deletes the user presets and imported samples.
+                                                        safe->presetManager->removePack (index, button == 0, button == 0);
+                                                        safe->packsChanged(); });
+}
+
+OVLibraryPanel::BrowserPresetItem::ImportButton::ImportButton (OVLibraryPanel* owner)
+    : juce::Button ({})
+    , panel (owner)
+{
+    onClick = [this]
+    { panel->importPack(); };
+}
+
+void OVLibraryPanel::BrowserPresetItem::ImportButton::paintButton (juce::Graphics& g, bool, bool)
+{
+    paintRowButtonText (g, *this, *panel, "Import Pack +");
+}
+
+OVLibraryPanel::BrowserPresetItem::BrowsePacks::BrowsePacks (OVLibraryPanel* owner)
+    : juce::Button ({})
+    , panel (owner)
+{
+    onClick = []
+    { OVInfoPanel::openPage (juce::URL (packsPage)); };
+}
+
+void OVLibraryPanel::BrowserPresetItem::BrowsePacks::paintButton (juce::Graphics& g, bool, bool)
+{
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+    g.setColour (OVColours::placeholderOutline);
+    g.drawRoundedRectangle (W * 3.0f / 100.0f, H * 5.0f / 100.0f, juce::jmax (0.0f, juce::jmax (0.0f, W - W * 6.0f / 100.0f) - W * 4.0f / 100.0f), juce::jmax (0.0f, H - H * 10.0f / 100.0f), H * 14.0f / 100.0f, 1.0f);
+    paintRowButtonText (g, *this, *panel, "Browse More Packs");
 }
 
 //==============================================================================

@@ -67,6 +67,9 @@ public:
         void itemSelectionChanged (bool isNowSelected) override;
         void paintItem (juce::Graphics& g, int width, int height) override;
 
+        /** The row's text as painted: names of 32 characters or more end in "..". */
+        juce::String getShownText() const;
+
         /** The row of one pack: its export and remove buttons, and the drop target of preset rows. */
         class PackComponent : public juce::Component, public juce::DragAndDropTarget
         {
@@ -80,7 +83,16 @@ public:
             void itemDragExit (const SourceDetails& details) override;
             void itemDropped (const SourceDetails& details) override;
 
+            /** The export dialog's answer for the pack named packName: a local file receives its
+                archive while the pack's row is still in the tree; anything else does nothing. */
+            static void exportChosen (OVLibraryPanel& panel, const juce::String& packName, const juce::URL& result);
+
+            OVDrawableButton& getEraseButton() const noexcept { return *eraseButton; }
+
         private:
+            void chooseExportFile();
+            void askToRemove();
+
             BrowserPresetItem* const item;
             OVPresetManager* const presetManager;
             std::unique_ptr<OVDrawableButton> exportButton, eraseButton;

@@ -33,4 +33,5 @@ struct OVColours
     static inline const juce::Colour waveform { 0xFF494D59 };
     static inline const juce::Colour outsideRange { 0x80222222 };
     static inline const juce::Colour dropSlice { 0x66E33161 };
+    static inline const juce::Colour dropRow { 0xFF603F52 };
 };

@@ -19,6 +19,7 @@ struct OVColours
     static inline const juce::Colour dropShadow { 0x40000000 };
     static inline const juce::Colour deep { 0xFF212227 };
     static inline const juce::Colour menu { 0xFF1C1D21 };
+    static inline const juce::Colour placeholderOutline { 0xFF525362 };
     static inline const juce::Colour learnTarget { 0xFF00FF94 };
     static inline const juce::Colour learnShade { 0x33000000 };
 

@@ -366,13 +366,15 @@ TEST_F (SampleTreeTest, RemovingACustomFolderAsksFirstAndKeepsTheOtherRowsAsThey
                               { tree().getViewport()->setViewPosition (0, 80); });
     test::drainMessageQueue();
 
-    const auto eraseVocals = [&]
+    const auto erase = [&] (const juce::File& directory)
     {
-        auto* rowOfVocals = rowComponent<Item::DirectoryComponent> (row (vocals().getFullPathName()));
-        ASSERT_NE (rowOfVocals, nullptr);
-        auto& erase = rowOfVocals->getEraseButton();
-        input->click (erase, erase.getLocalBounds().getCentre().toFloat());
+        auto* directoryRow = rowComponent<Item::DirectoryComponent> (row (directory.getFullPathName()));
+        ASSERT_NE (directoryRow, nullptr);
+        auto& button = directoryRow->getEraseButton();
+        input->click (button, button.getLocalBounds().getCentre().toFloat());
     };
+    const auto eraseVocals = [&]
+    { erase (vocals()); };
 
     eraseVocals();
     ASSERT_EQ (popupCount(), 1);
@@ -394,6 +396,17 @@ TEST_F (SampleTreeTest, RemovingACustomFolderAsksFirstAndKeepsTheOtherRowsAsThey
     EXPECT_EQ (tree().getViewport()->getViewPositionY(), 80);
     ASSERT_NE (selectedRow(), nullptr);
     EXPECT_EQ (selectedRow()->name, selectedName);
+
+    // The answer still removes its folder when a rebuild has replaced the row meanwhile.
+    erase (drums());
+    const auto pads = folder.getChild ("Pads");
+    ASSERT_TRUE (pads.createDirectory());
+    test::runOnMessageThread ([&]
+                              { samples().addDirectory (ovk::File (pads)); });
+    closePopups (1);
+    const auto left = directories();
+    EXPECT_EQ (std::count (left.begin(), left.end(), drums()), 0);
+    EXPECT_EQ (left.back(), pads);
 }
 
 TEST_F (SampleTreeTest, TheFolderChoosersAnswerAddsOnlyALocalFolder)

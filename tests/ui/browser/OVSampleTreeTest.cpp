@@ -62,9 +62,15 @@ protected:
 
     Item& row (const juce::String& name) const
     {
-        for (int i = 0; i < root().getNumSubItems(); ++i)
-            if (child (root(), i).name == name)
-                return child (root(), i);
+        Item* found = nullptr;
+        test::runOnMessageThread ([&]
+                                  {
+            for (int i = 0; i < root().getNumSubItems() && found == nullptr; ++i)
+                if (child (root(), i).name == name)
+                    found = &child (root(), i); });
+
+        if (found != nullptr)
+            return *found;
 
         ADD_FAILURE() << "no row " << name;
         return root();
@@ -73,19 +79,23 @@ protected:
     static juce::StringArray names (const juce::TreeViewItem& parent)
     {
         juce::StringArray result;
-
-        for (int i = 0; i < parent.getNumSubItems(); ++i)
-            result.add (child (parent, i).name);
-
+        test::runOnMessageThread ([&]
+                                  {
+            for (int i = 0; i < parent.getNumSubItems(); ++i)
+                result.add (child (parent, i).name); });
         return result;
     }
 
-    juce::StringArray topRows() const
+    juce::StringArray topRows() const { return names (root()); }
+
+    /** The custom folders' rows, which sit just above "Add Custom Folder +". */
+    juce::StringArray customRows() const
     {
-        juce::StringArray result;
-        test::runOnMessageThread ([&]
-                                  { result = names (root()); });
-        return result;
+        auto rows = topRows();
+        EXPECT_EQ (rows[rows.size() - 1], "Add Custom Folder +");
+        rows.removeRange (0, rows.indexOf ("Imported Samples") + 1);
+        rows.removeString ("Add Custom Folder +");
+        return rows;
     }
 
     /** Clicks a row in its left strip (the indent and arrow column) or on its text. */
@@ -449,7 +459,7 @@ TEST_F (SampleTreeTest, TheFolderChoosersAnswerAddsOnlyALocalFolder)
                               { panel->directoryChosen (juce::URL (loops)); });
     EXPECT_EQ (directories().back(), loops);
     EXPECT_EQ (panel->getLastSampleFolder(), loops.getParentDirectory());
-    EXPECT_EQ (topRows()[6], loops.getFullPathName());
+    EXPECT_EQ (customRows(), (juce::StringArray { drums().getFullPathName(), vocals().getFullPathName(), loops.getFullPathName() }));
     EXPECT_EQ (selectedRow(), &row (loops.getFullPathName())) << "the new folder shows at once";
     EXPECT_EQ (samples().getBrowserDirectory().file, loops);
 }
@@ -460,7 +470,7 @@ TEST_F (SampleTreeTest, FoldersAddedAndRemovedElsewhereRebuildTheTree)
     ASSERT_TRUE (pads.createDirectory());
     test::runOnMessageThread ([&]
                               { samples().addDirectory (ovk::File (pads)); });
-    EXPECT_EQ (topRows(), (juce::StringArray { "All", "User Samples", "Favorites", "Imported Samples", drums().getFullPathName(), vocals().getFullPathName(), pads.getFullPathName(), "Add Custom Folder +" }));
+    EXPECT_EQ (customRows(), (juce::StringArray { drums().getFullPathName(), vocals().getFullPathName(), pads.getFullPathName() }));
     EXPECT_EQ (selectedRow(), &row (pads.getFullPathName()));
 
     test::runOnMessageThread ([&]

@@ -535,4 +535,19 @@ TEST_F (SampleTreeTest, LooksWithAnOpenedFolderAndASelectedRow)
         EXPECT_TRUE (test::pixelIs (image, selectedArea.getRight() - 4, selectedArea.getCentreY(), OVColours::menu)) << sizeName;
         EXPECT_TRUE (test::pixelIs (image, selectedArea.getRight() - 4, selectedArea.getBottom() + 2, OVColours::deep)) << sizeName;
     }
+
+    // Rows of no size paint nothing and give their buttons no negative size.
+    for (const auto size : { juce::Point<int> (0, 0), juce::Point<int> (1, 1), juce::Point<int> (300, 40) })
+    {
+        test::runOnMessageThread ([&]
+                                  { panel->setSize (size.x, size.y); });
+        test::drainMessageQueue();
+        test::runOnMessageThread ([&]
+                                  {
+            test::paintToImage (*panel);
+
+            for (const auto* directory : { &row (drums().getFullPathName()), &row (vocals().getFullPathName()) })
+                if (auto* component = rowComponent<Item::DirectoryComponent> (*directory))
+                    EXPECT_GE (component->getEraseButton().getWidth(), 0); });
+    }
 }

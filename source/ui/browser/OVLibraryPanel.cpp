@@ -2,6 +2,7 @@
 
 #include "OVColours.h"
 #include "OVConstants.h"
+#include "OVDataFolders.h"
 #include "OVDragImage.h"
 #include "OVFileNameFilter.h"
 #include "OVFonts.h"
@@ -81,6 +82,7 @@ OVLibraryPanel::OVLibraryPanel (OVManager& m)
     presetsTree->setRootItem (&presetRoot);
 
     samplesTree = makeTree (false, 5);
+    samplesTree->setDefaultOpenness (false);
     samplesTree->setRootItem (&sampleRoot);
 
     presetsHeader.onClick = [this]
@@ -1155,20 +1157,10 @@ void OVLibraryPanel::BrowserPresetItem::BrowsePacks::paintButton (juce::Graphics
 //==============================================================================
 // The sample tree
 
-void OVLibraryPanel::sampleFolderChanged()
-{
-}
-
-void OVLibraryPanel::directoriesChanged()
-{
-}
-
-void OVLibraryPanel::addDirectory()
-{
-}
-
 namespace
 {
+using SampleFolder = OVSampleManager::FolderId;
+
 bool containsDirectory (const juce::File& folder)
 {
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
@@ -1179,7 +1171,99 @@ bool containsDirectory (const juce::File& folder)
 
     return false;
 }
+
+std::unique_ptr<OVDrawableButton> makeEraseButton (juce::Component& row)
+{
+    auto button = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
+    button->setImages (getIcon ("erase_off"), nullptr, getIcon ("erase_on"));
+    button->imagePadding = 33;
+    row.addAndMakeVisible (*button);
+    return button;
+}
+
+/** Right-aligned to the tree's width, half a row in from its edge. */
+void placeEraseButton (OVDrawableButton& button, const juce::TreeViewItem& item, int rowHeight)
+{
+    const auto* tree = item.getOwnerView();
+    const auto right = juce::jmax (0, juce::jmax (0, tree != nullptr ? tree->getWidth() : 0) - pct (rowHeight, 50.0f));
+    const auto side = juce::jmin (right, rowHeight);
+    button.setBounds (right - side, 0, side, rowHeight);
+}
 } // namespace
+
+void OVLibraryPanel::sampleFolderChanged()
+{
+    const auto kind = sampleManager->getBrowserFolder();
+    const auto& directory = sampleManager->getBrowserDirectory().file;
+
+    for (int i = 0; i < sampleRoot.getNumSubItems(); ++i)
+    {
+        auto& item = *static_cast<BrowserSampleItem*> (sampleRoot.getSubItem (i));
+
+        if (item.type != (uint16_t) kind || (kind == SampleFolder::directory && item.folder.file != directory))
+            continue;
+
+        // A sub-folder has no top-level row; the click that chose it has already selected it.
+        if (item.canBeSelected())
+            item.setSelected (true, true, juce::dontSendNotification);
+
+        return;
+    }
+}
+
+void OVLibraryPanel::directoriesChanged()
+{
+    const auto state = samplesTree->getOpennessState (true);
+    sampleRoot.clearSubItems();
+
+    const auto add = [this] (uint16_t type, const juce::File& folder, const juce::String& name, const juce::Drawable* icon)
+    { sampleRoot.addSubItem (new BrowserSampleItem (this, type, 0, ovk::File (folder), name, icon)); };
+
+    add ((uint16_t) SampleFolder::all, {}, "All", nullptr);
+    const auto& factory = getDataFolders().factorySamplesFolder;
+
+    if (factory.isDirectory())
+        add ((uint16_t) SampleFolder::factory, factory, "Factory Samples", nullptr);
+
+    add ((uint16_t) SampleFolder::user, {}, "User Samples", nullptr);
+    add ((uint16_t) SampleFolder::favorites, {}, "Favorites", getIcon ("love_off"));
+    add ((uint16_t) SampleFolder::imported, sampleManager->getImportedSamplesFolder(), "Imported Samples", nullptr);
+
+    for (const auto& directory : sampleManager->getDirectories())
+        add (BrowserSampleItem::directoryType, directory.file, directory.file.getFullPathName(), nullptr);
+
+    add (BrowserSampleItem::addDirectoryType, {}, "Add Custom Folder +", nullptr);
+
+    if (state != nullptr)
+        samplesTree->restoreOpennessState (*state, true);
+}
+
+void OVLibraryPanel::addDirectory()
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("Add custom folder..", lastSampleFolder, juce::String(), true, false, this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                              [panel = juce::Component::SafePointer<OVLibraryPanel> (this)] (const juce::FileChooser& chooser)
+                              {
+                                  if (panel != nullptr)
+                                      panel->directoryChosen (chooser.getURLResult());
+                              });
+}
+
+void OVLibraryPanel::directoryChosen (const juce::URL& result)
+{
+    if (result.isEmpty())
+        return;
+
+    if (! result.isLocalFile() || ! result.getLocalFile().isDirectory())
+    {
+        manager.popupController->addPopupMessage (OVPopupType::customFolderNotLocal, {}, nullptr);
+        return;
+    }
+
+    const ovk::File directory (result);
+    lastSampleFolder = directory.file.getParentDirectory();
+    sampleManager->addDirectory (directory);
+}
 
 OVLibraryPanel::BrowserSampleItem::BrowserSampleItem (OVLibraryPanel* owner, uint16_t itemType, int8_t itemDepth, const ovk::File& itemFolder, const juce::String& text, const juce::Drawable* itemIcon)
     : folder (itemFolder)
@@ -1188,7 +1272,7 @@ OVLibraryPanel::BrowserSampleItem::BrowserSampleItem (OVLibraryPanel* owner, uin
     , depth (itemDepth)
     , name (text)
     , icon (itemIcon)
-    , hasSubFolders ((itemType == (uint16_t) OVSampleManager::FolderId::imported || itemType == directoryType) && itemFolder.file.isDirectory() && containsDirectory (itemFolder.file))
+    , hasSubFolders ((itemType == (uint16_t) SampleFolder::imported || itemType == directoryType) && itemFolder.file.isDirectory() && containsDirectory (itemFolder.file))
 {
 }
 
@@ -1199,23 +1283,175 @@ int OVLibraryPanel::BrowserSampleItem::getItemHeight() const
 
 std::unique_ptr<juce::Component> OVLibraryPanel::BrowserSampleItem::createItemComponent()
 {
+    if (type == directoryType && depth == 0)
+        return std::make_unique<DirectoryComponent> (this);
+
+    if (type == (uint16_t) SampleFolder::exported)
+        return std::make_unique<ExportedComponent> (this);
+
+    if (type == addDirectoryType)
+        return std::make_unique<AddDirectoryButton> (panel);
+
     return nullptr;
 }
 
-void OVLibraryPanel::BrowserSampleItem::itemClicked (const juce::MouseEvent&)
+void OVLibraryPanel::BrowserSampleItem::itemClicked (const juce::MouseEvent& e)
 {
+    // The tree draws no open/close buttons: the indent and arrow column opens and closes a row.
+    if (mightContainSubItems() && e.x < pct (panel->getWidth(), (float) (depth + 4)))
+        setOpen (! isOpen());
 }
 
-void OVLibraryPanel::BrowserSampleItem::itemOpennessChanged (bool)
+void OVLibraryPanel::BrowserSampleItem::itemOpennessChanged (bool isNowOpen)
 {
+    if (! isNowOpen)
+        return;
+
+    // Listed afresh at each opening; a folder that has gone keeps no stale rows.
+    clearSubItems();
+
+    if (! folder.file.isDirectory())
+        return;
+
+    auto subFolders = folder.file.findChildFiles (juce::File::findDirectories, false, "*");
+    std::sort (subFolders.begin(), subFolders.end(), [] (const juce::File& a, const juce::File& b)
+               { return a.getFullPathName().compareNatural (b.getFullPathName()) < 0; });
+
+    for (const auto& subFolder : subFolders)
+        addSubItem (new BrowserSampleItem (panel, directoryType, (int8_t) (depth + 1), ovk::File (subFolder), subFolder.getFileName(), nullptr));
 }
 
-void OVLibraryPanel::BrowserSampleItem::itemSelectionChanged (bool)
+void OVLibraryPanel::BrowserSampleItem::itemSelectionChanged (bool isNowSelected)
 {
+    if (isNowSelected && type < rootType)
+        panel->sampleManager->setBrowserFolder ((SampleFolder) type, folder);
 }
 
-void OVLibraryPanel::BrowserSampleItem::paintItem (juce::Graphics&, int, int)
+juce::String OVLibraryPanel::BrowserSampleItem::getDisplayName() const
 {
+    const auto length = name.length();
+    return length < 36 ? name : name.substring (0, 12) + ".." + name.substring (length - 18);
+}
+
+void OVLibraryPanel::BrowserSampleItem::paintItem (juce::Graphics& g, int, int height)
+{
+    const auto P = panel->getWidth();
+    const auto T = getOwnerView() != nullptr ? getOwnerView()->getWidth() : 0;
+    const auto R = height;
+    auto x = pct (P, (float) (depth + 1));
+    auto avail = juce::jmax (0, juce::jmax (0, T - x) - pct (P, 2.0f));
+
+    const auto take = [&] (int wanted)
+    {
+        const auto column = juce::jmin (avail, wanted);
+        x += column;
+        avail -= column;
+        return column;
+    };
+
+    const auto arrowX = x;
+    const auto a = take (pct (P, 3.0f));
+
+    if (hasSubFolders)
+    {
+        const auto s = R * 16 / 100;
+
+        if (auto* arrow = getIcon (isOpen() ? "pointer_down_on" : "pointer_right_off"))
+            arrow->drawWithin (g, juce::Rectangle<int> (arrowX + (a - s) / 2, (R - s) / 2, s, s).toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
+    }
+
+    if (type != (uint16_t) SampleFolder::all && type != (uint16_t) SampleFolder::user && type != (uint16_t) SampleFolder::favorites && type != addDirectoryType)
+    {
+        const auto folderX = x;
+        const auto f = take (pct (P, 1.18f));
+
+        if (auto* folderIcon = getIcon (hasSubFolders && isOpen() ? "library_folder_open" : "library_folder_closed"))
+            folderIcon->drawWithin (g, juce::Rectangle<int> (folderX, 0, f, R).toFloat(), juce::RectanglePlacement::centred, 1.0f);
+
+        take (pct (P, 0.9f));
+    }
+
+    if (icon != nullptr)
+    {
+        const auto inset = R * 37 / 100;
+        icon->drawWithin (g, juce::Rectangle<int> (x + (int) ((float) T * 0.2f), inset, R, juce::jmax (0, R - 2 * inset)).toFloat(), juce::RectanglePlacement::centred, 1.0f);
+    }
+
+    if (type == addDirectoryType)
+        return;
+
+    g.setColour (isSelected() ? OVColours::activeText : OVColours::idleText);
+    g.setFont (OVFonts::getExtraBold ((float) R * 30.0f / 100.0f, 0.1f));
+    g.drawText (getDisplayName(), x, 0, avail, R, juce::Justification::centredLeft, true);
+}
+
+OVLibraryPanel::BrowserSampleItem::DirectoryComponent::DirectoryComponent (BrowserSampleItem* owner)
+    : item (owner)
+    , sampleManager (owner->panel->sampleManager)
+{
+    // Clicks beside the button reach the tree, which selects, opens and closes the row.
+    setInterceptsMouseClicks (false, true);
+    eraseButton = makeEraseButton (*this);
+
+    // The answer may come after a rebuild has deleted this row: it keeps only values.
+    eraseButton->onClick = [this]
+    {
+        item->panel->manager.popupController->addPopupMessage (OVPopupType::confirmFolderRemove, item->name, [samples = sampleManager, directory = item->folder] (int id)
+                                                               {
+                                                                   if (id == 1)
+                                                                       samples->removeDirectory (directory); });
+    };
+}
+
+void OVLibraryPanel::BrowserSampleItem::DirectoryComponent::resized()
+{
+    placeEraseButton (*eraseButton, *item, getHeight());
+}
+
+OVLibraryPanel::BrowserSampleItem::ExportedComponent::ExportedComponent (BrowserSampleItem* owner)
+    : item (owner)
+    , sampleManager (owner->panel->sampleManager)
+{
+    eraseButton = makeEraseButton (*this);
+    eraseButton->onClick = [this]
+    {
+        item->panel->manager.popupController->addPopupMessage (OVPopupType::confirmExportedLoopsDelete, item->name, [samples = sampleManager] (int id)
+                                                               {
+                                                                   if (id == 1)
+                                                                       samples->clearExportedSamples(); });
+    };
+}
+
+void OVLibraryPanel::BrowserSampleItem::ExportedComponent::resized()
+{
+    placeEraseButton (*eraseButton, *item, getHeight());
+}
+
+void OVLibraryPanel::BrowserSampleItem::ExportedComponent::mouseDown (const juce::MouseEvent&)
+{
+    item->setSelected (true, true);
+}
+
+OVLibraryPanel::BrowserSampleItem::AddDirectoryButton::AddDirectoryButton (OVLibraryPanel* owner)
+    : juce::Button ({})
+    , panel (owner)
+{
+    setWantsKeyboardFocus (false);
+    onClick = [this]
+    { panel->addDirectory(); };
+}
+
+void OVLibraryPanel::BrowserSampleItem::AddDirectoryButton::paintButton (juce::Graphics& g, bool, bool)
+{
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+    g.setColour (OVColours::placeholderOutline);
+    g.drawRoundedRectangle (W * 3.0f / 100.0f, H * 5.0f / 100.0f, juce::jmax (0.0f, juce::jmax (0.0f, W - W * 6.0f / 100.0f) - W * 4.0f / 100.0f), juce::jmax (0.0f, H - H * 10.0f / 100.0f), H * 14.0f / 100.0f, 1.0f);
+
+    const auto x = pct (panel->getWidth(), 4.0f);
+    g.setColour (OVColours::disabledText);
+    g.setFont (OVFonts::getExtraBold (H * 30.0f / 100.0f, 0.1f));
+    g.drawText ("Add Custom Folder +", x, 0, juce::jmax (0, getWidth() - x), getHeight(), juce::Justification::centredLeft, true);
 }
 
 //==============================================================================

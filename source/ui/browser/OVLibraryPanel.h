@@ -154,12 +154,16 @@ public:
         void itemSelectionChanged (bool isNowSelected) override;
         void paintItem (juce::Graphics& g, int width, int height) override;
 
+        /** The row's text: the name, or its start and end around ".." when it is long. */
+        juce::String getDisplayName() const;
+
         /** A custom folder's row: its remove button. */
         class DirectoryComponent : public juce::Component
         {
         public:
             explicit DirectoryComponent (BrowserSampleItem* item);
             void resized() override;
+            juce::Button& getEraseButton() const noexcept { return *eraseButton; }
 
         private:
             BrowserSampleItem* const item;
@@ -176,6 +180,7 @@ public:
             explicit ExportedComponent (BrowserSampleItem* item);
             void resized() override;
             void mouseDown (const juce::MouseEvent& e) override;
+            juce::Button& getEraseButton() const noexcept { return *eraseButton; }
 
         private:
             BrowserSampleItem* const item;
@@ -365,6 +370,11 @@ public:
 
     /** Asks for a folder and adds it to the sample library's custom folders. */
     void addDirectory();
+
+    /** The folder chooser's answer: nothing when cancelled, a local folder is added, anything
+        else is refused with a popup. */
+    void directoryChosen (const juce::URL& result);
+    const juce::File& getLastSampleFolder() const noexcept { return lastSampleFolder; }
 
     /** Asks for a pack archive and imports it into the preset and sample libraries. */
     void importPack();

@@ -401,3 +401,39 @@ TEST_F (LibraryPanelTest, AGenreChoiceOrTheSampleBrowserClosesTheSaveForm)
         EXPECT_EQ (combo.getText(), "Genre/Style");
         EXPECT_EQ (combo.findColour (juce::ComboBox::textColourId), juce::Colour (0xFF9296AA)); });
 }
+
+TEST_F (LibraryPanelTest, TheSaveFormOpensOnThePackOfAnImportedPresetElseOnUserPresets)
+{
+    addUserPresets (1);
+    test::runOnMessageThread ([&]
+                              {
+        auto pack = std::make_unique<OVPresetManager::Pack>();
+        pack->name = "Kit Pack";
+        ASSERT_TRUE (presets().addPack (std::move (pack)));
+        const auto imported = presets().getPresetFile ("IKit Pack/Groove");
+        ASSERT_TRUE (imported.getParentDirectory().createDirectory());
+        ASSERT_TRUE (presets().getPresetFile ("UPreset 001").copyFileTo (imported));
+        presets().setBrowserFolder (OVPresetManager::FolderId::all, -1); });
+
+    struct Row
+    {
+        const char* loaded;
+        OVPresetManager::FolderId folder;
+        int pack;
+    };
+
+    for (const auto& row : { Row { "IKit Pack/Groove", OVPresetManager::FolderId::pack, 0 }, Row { "UPreset 001", OVPresetManager::FolderId::user, -1 } })
+    {
+        test::runOnMessageThread ([&]
+                                  {
+            presets().setLoadedPreset (row.loaded);
+            ASSERT_EQ (presets().getLoadedPresetId(), row.loaded);
+            panel->showSavePresetPanel (true);
+            EXPECT_TRUE (panel->isSavePresetPanelShowing());
+            EXPECT_EQ (presets().getBrowserFolder(), row.folder) << row.loaded;
+            EXPECT_EQ (presets().getBrowserPack(), row.pack) << row.loaded;
+            panel->showSavePresetPanel (false); });
+        test::drainMessageQueue();
+        EXPECT_EQ (panel->getPackHeader().isVisible(), row.folder == OVPresetManager::FolderId::pack) << row.loaded;
+    }
+}

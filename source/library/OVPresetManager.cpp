@@ -747,6 +747,10 @@ void OVPresetManager::removePack (int16_t packIndex, bool removeUserPresets, boo
     packs.erase (packs.begin() + packIndex);
     ++packsGeneration;
 
+    // The browser stays on the pack it showed when an earlier one goes.
+    if (browserPack > packIndex)
+        --browserPack;
+
     if (browserPack >= (int) packs.size())
         browserPack = -1;
 

@@ -947,4 +947,23 @@ TEST_F (PresetLibrary, BrowserFolderSelection)
     EXPECT_EQ (presets->getBrowserPack(), -1);
     EXPECT_EQ (presets->getBrowserFolder(), OVPresetManager::FolderId::pack);
     EXPECT_EQ (recorder.take(), list ({ "folder", "folder" }));
+
+    // Removing a pack keeps the browser on the pack it showed, which may move down.
+    struct Row
+    {
+        int shown, removed, shownAfter;
+    };
+
+    for (const auto& row : { Row { 2, 0, 1 }, Row { 1, 2, 1 }, Row { 2, 2, -1 } })
+    {
+        on ([&]
+            {
+                presets->loadContent();
+                presets->setBrowserFolder (OVPresetManager::FolderId::pack, (int16_t) row.shown);
+                presets->removePack ((int16_t) row.removed, false, false); });
+        EXPECT_EQ (presets->getBrowserPack(), row.shownAfter) << row.shown << " " << row.removed;
+        EXPECT_EQ (presets->getPacks().size(), 2u);
+        waitForIndex();
+        writeIndex ("<Packs><Pack name=\"a\"/><Pack name=\"b\"/><Pack name=\"c\"/></Packs>");
+    }
 }

@@ -57,8 +57,10 @@ OVLibraryPanel::OVLibraryPanel (OVManager& m)
     addChildComponent (*sampleList);
 
     savePresetPanel = std::make_unique<OVSavePresetPanel> (manager);
-    savePresetPanel->getCloseButton().onClick = [this] { showSavePresetPanel (false); };
-    savePresetPanel->onSaved = [this] { closeButton->triggerClick(); };
+    savePresetPanel->getCloseButton().onClick = [this]
+    { showSavePresetPanel (false); };
+    savePresetPanel->onSaved = [this]
+    { closeButton->triggerClick(); };
     addChildComponent (*savePresetPanel);
 
     const auto makeTree = [] (bool openCloseButtons, int indent)

@@ -249,6 +249,7 @@ void SpectralStretch::reset() noexcept
     inputEnd = outputPosition = nextFrame = lastCentre = 0;
     havePrevious = false;
     lastRate = 1.0;
+    lastHeld = 1.0f;
     directOffset = 0;
     directSteady = false;
     directGain = directTarget = 0.0f;
@@ -466,12 +467,19 @@ void SpectralStretch::renderFrame (int64_t analysisEnd, double rate, bool forceR
     // frame that holds it, so it adds up to one sharp onset.
     const auto timeShift = (rate - 1.0) * onsetOffset;
 
+    // While the first frames after a seek fill, a steady partial grows by the window its frame
+    // gained on the last; only growth beyond that marks it as new.
+    const auto empty = (int) std::clamp (block / 2 - centre, (int64_t) 0, (int64_t) block);
+    const auto held = heldShare (empty);
+    const auto growth = measured ? (held / lastHeld) * (held / lastHeld) : 1.0f;
+    lastHeld = held;
+
     const auto numPeaks = findPeaks();
-    placeRegions (numPeaks, measured ? hop : 0, transient, onsetOffset, timeShift);
+    placeRegions (numPeaks, measured ? hop : 0, transient, onsetOffset, timeShift, growth);
     synthesise (numPeaks);
 
     const auto outputCentre = outputPosition + outputLatency();
-    addFrame (outputCentre, transient ? (int) std::lround (timeShift) : 0, (int) std::clamp (block / 2 - centre, (int64_t) 0, (int64_t) block));
+    addFrame (outputCentre, transient ? (int) std::lround (timeShift) : 0, empty);
 
     // Frames one interval apart in both input and output map every output sample to one input
     // sample, which an untransposed output can then take as it is.
@@ -480,6 +488,20 @@ void SpectralStretch::renderFrame (int64_t analysisEnd, double rate, bool forceR
     currentSpectrum = 1 - currentSpectrum;
     lastCentre = centre;
     havePrevious = true;
+}
+
+float SpectralStretch::heldShare (int empty) const noexcept
+{
+    if (empty <= 0)
+        return 1.0f;
+
+    auto sum = 0.0f;
+
+    for (auto n = empty; n < block; ++n)
+        sum += window[(size_t) n];
+
+    // The window's samples add up to half the block.
+    return std::max (sum / (0.5f * (float) block), 1.0e-6f);
 }
 
 void SpectralStretch::analyse (int64_t centre) noexcept
@@ -561,7 +583,7 @@ int SpectralStretch::findPeaks() noexcept
     return count;
 }
 
-void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, double onsetOffset, double timeShift) noexcept
+void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, double onsetOffset, double timeShift, float growth) noexcept
 {
     const auto t = (double) transpose;
     const auto binToRadians = twoPi / fftSize;
@@ -641,7 +663,7 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
             for (int c = 0; c < numChannels; ++c)
                 before += std::norm (previous (c)[peak.bin]);
 
-            peak.aligned = p < partialProminence * quietest || p > partialGrowth * before;
+            peak.aligned = p < partialProminence * quietest || p > partialGrowth * growth * before;
         }
 
         const auto target = peak.frequency * t;
@@ -866,19 +888,45 @@ void SpectralStretch::addFrame (int64_t centre, int contentShift, int empty) noe
     // The frame holds the input windowed around its centre, the part that moves with an onset
     // moved by contentShift; the sum of both windows at every sample normalises the overlap.
     // The first empty samples of the window held no input (they lie before a seek's first
-    // sample), so they add no weight: the frames around them keep their level.
+    // sample), so they add neither sound nor weight, and the frame rises over the sections after
+    // them, where the passage's start (faded in or cut) and the spill around it lie: the frames
+    // before hold those samples whole.
+    // The seek's own frame holds nothing before its centre and is alone in holding the passage's
+    // first samples until the next frame's first held one; windowed again after its centre, the
+    // overlap there would thin below the floor of the sum.
     const auto half = block / 2;
+    const auto first = empty >= half;
+    const auto rise = first ? 0 : 4 * sectionLength;
+
+    const auto heldAt = [&] (int n)
+    {
+        if (empty == 0 || n >= empty + rise)
+            return 1.0f;
+
+        if (n < empty)
+            return 0.0f;
+
+        const auto x = (float) (n - empty) / (float) rise;
+        return x * x;
+    };
 
     for (int j = -half; j < block - half; ++j)
     {
+        const auto n = half + j;
         const auto slot = (size_t) ((uint64_t) (centre + j) & outputMask);
-        const auto w = window[(size_t) (half + j)];
+        const auto flat = first && j >= 0;
+        const auto w = flat ? 1.0f : window[(size_t) n];
         const auto index = (size_t) (j < 0 ? fftSize + j : j);
+        const auto a = n - contentShift;
+        const auto inWindow = a >= 0 && a < block;
+        const auto unmovedHeld = heldAt (n);
+        const auto movedHeld = contentShift != 0 && inWindow ? heldAt (a) : unmovedHeld;
+        const auto held = movedHeld == unmovedHeld ? unmovedHeld : alignedShare * movedHeld + (1.0f - alignedShare) * unmovedHeld;
 
         for (auto& ch : channelData)
-            ch.output[slot] += ch.frame[index] * w;
+            ch.output[slot] += ch.frame[index] * (w * held);
 
-        const auto unmoved = half + j >= empty ? windowSquared[(size_t) (half + j)] : 0.0f;
+        const auto unmoved = (flat ? window[(size_t) n] : windowSquared[(size_t) n]) * unmovedHeld;
 
         if (contentShift == 0)
         {
@@ -887,8 +935,7 @@ void SpectralStretch::addFrame (int64_t centre, int contentShift, int empty) noe
         else
         {
             // The steady partials were not moved; their share of the power keeps its window.
-            const auto a = half + j - contentShift;
-            const auto moved = a >= empty && a < block ? w * window[(size_t) a] : 0.0f;
+            const auto moved = inWindow ? w * window[(size_t) a] * movedHeld : 0.0f;
             windowSum[slot] += alignedShare * moved + (1.0f - alignedShare) * unmoved;
         }
     }

@@ -113,8 +113,9 @@ private:
     void analyse (int64_t centre) noexcept;
     int findPeaks() noexcept;
     void measureEnvelope() noexcept;
-    void placeRegions (int numPeaks, int64_t hop, bool transient, double onsetOffset, double timeShift) noexcept;
+    void placeRegions (int numPeaks, int64_t hop, bool transient, double onsetOffset, double timeShift, float growth) noexcept;
     void synthesise (int numPeaks) noexcept;
+    float heldShare (int empty) const noexcept;
     void addFrame (int64_t centre, int contentShift, int empty) noexcept;
     bool findOnsetNear (int64_t centre, int64_t& onset) const noexcept;
     void alignToOnset (const Complex* spectrum, Complex* aligned, double onsetOffset) const noexcept;
@@ -143,6 +144,7 @@ private:
     int64_t inputEnd = 0, outputPosition = 0, nextFrame = 0, lastCentre = 0;
     bool havePrevious = false;
     double lastRate = 1.0;
+    float lastHeld = 1.0f; // share of the last frame's window that held input
 
     float transpose = 1.0f, formant = 1.0f, formantBase = 0.0f;
 

@@ -127,30 +127,59 @@ TEST (SpectralStretch, StretchedSineKeepsItsPitchAndLevelWithoutRipple)
 
 TEST (SpectralStretch, ASeekStartsASteadyToneAtOnceAndAtFullLevel)
 {
-    // A tone faded in over 64 samples, as a track's chain starts it: its steepest change lies
-    // inside the first section, not on the first sample. 441 Hz: 100 samples hold one period.
-    const auto tone = [] (int, int64_t i)
-    { return (float) (0.5 * std::min (1.0, (double) i / 64.0) * std::sin (2.0 * M_PI * 441.0 * (double) i / sampleRate)); };
-
-    for (const auto ratio : { 0.5, 1.2, 2.0, 4.0 })
+    // Sound faded in over 64 samples, as a track's chain starts it: its steepest change lies
+    // inside the first section, not on the first sample. Each sound repeats after its period,
+    // so an RMS over one period shows the level alone. At ratios above 2 the first frames,
+    // which reach before the first sample, hand over to full ones well after the start; a
+    // chord's close partials blur in those short windows and may sag a little more.
+    struct Sound
     {
-        SCOPED_TRACE (ratio);
-        Stretch s;
-        const auto out = s.run (tone, ratio, 6000)[0];
+        const char* name;
+        std::function<double (double)> wave; // of the time in seconds
+        int period;
+        double rms, tolerance; // the tolerance in dB
+    };
 
-        // The first sample given is the first heard: the input passes 0.05 at sample 11.
-        const auto first = std::find_if (out.begin(), out.end(), [] (float x)
-                                         { return std::abs (x) > 0.05f; });
-        EXPECT_LE (first - out.begin(), 16);
+    const Sound sounds[] = {
+        { "tone", [] (double t)
+          { return 0.5 * std::sin (2.0 * M_PI * 441.0 * t); },
+          100,
+          0.5 / std::sqrt (2.0),
+          1.0 },
+        { "chord", [] (double t)
+          { return 0.2 * (std::sin (2.0 * M_PI * 441.0 * t) + std::sin (2.0 * M_PI * 551.25 * t) + std::sin (2.0 * M_PI * 661.5 * t)); },
+          400,
+          0.2 * std::sqrt (1.5),
+          2.0 },
+    };
 
-        for (size_t start = 100; start + 100 <= out.size(); start += 100)
+    for (const auto& sound : sounds)
+    {
+        for (const auto ratio : { 0.5, 1.2, 2.0, 3.0, 4.0, 6.0 })
         {
-            auto sum = 0.0;
+            SCOPED_TRACE (testing::Message() << sound.name << " at ratio " << ratio);
+            Stretch s;
+            const auto out = s.run ([&] (int, int64_t i)
+                                    { return (float) (std::min (1.0, (double) i / 64.0) * sound.wave ((double) i / sampleRate)); },
+                                    ratio,
+                                    12000)[0];
 
-            for (size_t i = start; i < start + 100; ++i)
-                sum += (double) out[i] * out[i];
+            // The first sample given is the first heard: the input passes 0.05 by sample 11.
+            const auto first = std::find_if (out.begin(), out.end(), [] (float x)
+                                             { return std::abs (x) > 0.05f; });
+            EXPECT_LE (first - out.begin(), 16);
 
-            EXPECT_NEAR (test::decibels (std::sqrt (sum / 100.0) / (0.5 / std::sqrt (2.0))), 0.0, 4.0) << start;
+            const auto length = (size_t) sound.period;
+
+            for (size_t start = length; start + length <= out.size(); start += length / 2)
+            {
+                auto sum = 0.0;
+
+                for (size_t i = start; i < start + length; ++i)
+                    sum += (double) out[i] * out[i];
+
+                EXPECT_NEAR (test::decibels (std::sqrt (sum / (double) length) / sound.rms), 0.0, sound.tolerance) << start;
+            }
         }
     }
 }

@@ -329,7 +329,6 @@ public:
             void paint (juce::Graphics& g) override;
         };
 
-        static bool isPresetDrag (const SourceDetails& details);
         void highlightForDrag (const SourceDetails& details, bool on);
         void highlightForFiles (const juce::StringArray& files, bool on);
         void inEditStep (const std::function<void()>& edit);

@@ -974,6 +974,9 @@ void OVLibraryPanel::BrowserPresetItem::itemSelectionChanged (bool isNowSelected
     if (! isNowSelected || type == importType)
         return;
 
+    // A click on a row leaves an open editor of the pack header as a click anywhere else does.
+    panel->packHeader->commitOpenEditors();
+
     if (dynamic_cast<BrowserPresetItem*> (getParentItem()) != nullptr)
     {
         if (type == packType)
@@ -1507,8 +1510,9 @@ OVLibraryPanel::PackHeader::PackHeader (OVLibraryPanel* owner)
                                    std::pair<OVDrawableButton*, juce::TextEditor*> { authorEditButton.get(), authorEditor.get() },
                                    std::pair<OVDrawableButton*, juce::TextEditor*> { descriptionEditButton.get(), descriptionEditor.get() } })
     {
-        button->onClick = [editor]
+        button->onClick = [this, editor]
         {
+            editedPack = getFormTarget();
             editor->setVisible (true);
             editor->toFront (true);
             editor->grabKeyboardFocus();
@@ -1576,6 +1580,32 @@ OVPresetManager::Pack* OVLibraryPanel::PackHeader::getCurrentPack() const
     return index >= 0 && (size_t) index < packs.size() ? packs[(size_t) index].get() : nullptr;
 }
 
+std::optional<juce::String> OVLibraryPanel::PackHeader::getFormTarget() const
+{
+    if (presetManager->getBrowserFolder() != OVPresetManager::FolderId::pack)
+        return std::nullopt;
+
+    const auto* pack = getCurrentPack();
+    return pack != nullptr ? pack->name : juce::String();
+}
+
+void OVLibraryPanel::PackHeader::commitOpenEditors()
+{
+    // Decided once: committing a name renames or creates the pack the others compare against.
+    const auto sameForm = getFormTarget() == editedPack;
+
+    for (auto* editor : { nameEditor.get(), authorEditor.get(), descriptionEditor.get() })
+    {
+        if (! editor->isVisible())
+            continue;
+
+        if (sameForm)
+            commitEditor (*editor);
+        else
+            editor->setVisible (false);
+    }
+}
+
 OVPresetManager::PackImage* OVLibraryPanel::PackHeader::getImageTarget() const
 {
     auto* pack = getCurrentPack();
@@ -1594,7 +1624,7 @@ void OVLibraryPanel::PackHeader::createOrRename()
             if (! presetManager->renamePack (name))
                 panel->manager.popupController->addPopupMessage (OVPopupType::packNameExists, name, nullptr);
             else
-                panel->packsChanged();
+                rebuildPackRows();
         }
 
         nameEditor->setText (pack->name, true);
@@ -1619,7 +1649,16 @@ void OVLibraryPanel::PackHeader::createOrRename()
     }
 
     presetManager->getNewPackImage() = {};
-    panel->packsChanged();
+    rebuildPackRows();
+}
+
+void OVLibraryPanel::PackHeader::rebuildPackRows()
+{
+    // Posted: the commit may come from a click on one of the rows the rebuild replaces.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<OVLibraryPanel> (panel)]
+                                     {
+                                         if (safe != nullptr)
+                                             safe->packsChanged(); });
 }
 
 void OVLibraryPanel::PackHeader::chooseImage()
@@ -1758,6 +1797,9 @@ void OVLibraryPanel::PackHeader::mouseDown (const juce::MouseEvent& e)
 
 void OVLibraryPanel::PackHeader::presetFolderChanged()
 {
+    // Closed before the form is refilled: a focus loss arriving later finds nothing to commit.
+    commitOpenEditors();
+
     if (presetManager->getBrowserFolder() != OVPresetManager::FolderId::pack)
         return;
 

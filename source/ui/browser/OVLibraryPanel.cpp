@@ -20,6 +20,41 @@ int pct (int x, float p)
 {
     return (int) ((double) ((float) x * p) / 100.0);
 }
+
+/** A button of the icon's "_off" and "_on" drawables, the icon inset by padding percent. */
+std::unique_ptr<OVDrawableButton> makeIconButton (const juce::String& icon, int padding)
+{
+    auto button = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
+    button->setImages (getIcon (icon + "_off"), nullptr, getIcon (icon + "_on"));
+    button->imagePadding = padding;
+    return button;
+}
+
+/** Preset rows drag an array of "p" and their ids; sample rows drag a single string. */
+bool isPresetDrag (const juce::DragAndDropTarget::SourceDetails& details)
+{
+    const auto* array = details.description.getArray();
+    return array != nullptr && ! array->isEmpty() && array->getFirst().toString().startsWith ("p");
+}
+
+/** The text of a row that is a button ("Import Pack +" and its like), aligned with the rows' names. */
+void paintRowButtonText (juce::Graphics& g, const juce::Component& button, const OVLibraryPanel& panel, const juce::String& text)
+{
+    const auto x = pct (panel.getWidth(), 4.0f);
+    g.setColour (OVColours::disabledText);
+    g.setFont (OVFonts::getExtraBold ((float) button.getHeight() * 30.0f / 100.0f, 0.1f));
+    g.drawText (text, juce::Rectangle<int> (x, 0, juce::jmax (0, button.getWidth() - x), button.getHeight()), juce::Justification::centredLeft, true);
+}
+
+/** A row button's text inside the rounded outline of a placeholder. */
+void paintOutlinedRowButton (juce::Graphics& g, const juce::Component& button, const OVLibraryPanel& panel, const juce::String& text)
+{
+    const auto W = (float) button.getWidth();
+    const auto H = (float) button.getHeight();
+    g.setColour (OVColours::placeholderOutline);
+    g.drawRoundedRectangle (W * 3.0f / 100.0f, H * 5.0f / 100.0f, juce::jmax (0.0f, juce::jmax (0.0f, W - W * 6.0f / 100.0f) - W * 4.0f / 100.0f), juce::jmax (0.0f, H - H * 10.0f / 100.0f), H * 14.0f / 100.0f, 1.0f);
+    paintRowButtonText (g, button, panel, text);
+}
 } // namespace
 
 OVLibraryPanel::OVLibraryPanel (OVManager& m)
@@ -528,19 +563,17 @@ OVLibraryPanel::SampleLane::SampleLane (unsigned char t, OVLibraryPanel* owner)
     { inEditStep ([this]
                   { trackObject->setMute (sLMute->getToggleState()); }); };
 
-    const auto makeIconButton = [this] (const juce::String& id, const char* icon, float corner, int padding)
+    const auto makeLaneButton = [this] (const juce::String& id, const char* icon, float corner, int padding)
     {
-        auto button = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
-        button->setImages (getIcon (juce::String (icon) + "_off"), nullptr, getIcon (juce::String (icon) + "_on"));
+        auto button = makeIconButton (icon, padding);
         button->drawBackground = true;
         button->cornerSize = corner;
-        button->imagePadding = padding;
         button->setComponentID (id);
         addAndMakeVisible (*button);
         return button;
     };
 
-    sLDice = makeIconButton ("sLDice", "dice", 0.0f, 33);
+    sLDice = makeLaneButton ("sLDice", "dice", 0.0f, 33);
     sLDice->onClick = [this]
     {
         if (audioFile->isLoaded())
@@ -548,14 +581,14 @@ OVLibraryPanel::SampleLane::SampleLane (unsigned char t, OVLibraryPanel* owner)
                         { panel->sampleManager->loadRandomSample (track); });
     };
 
-    sLLock = makeIconButton ("sLLock", "lock", 0.0f, 33);
+    sLLock = makeLaneButton ("sLLock", "lock", 0.0f, 33);
     sLLock->setImages (getIcon ("lock_off"), nullptr, nullptr, nullptr, getIcon ("lock_on"));
     sLLock->setClickingTogglesState (true);
     sLLock->setToggleState (manager.dice.getTrack (track).isSampleLocked(), juce::dontSendNotification);
     sLLock->onClick = [this]
     { manager.dice.getTrack (track).setSampleLocked (sLLock->getToggleState(), false); };
 
-    sLClear = makeIconButton ("sLClear", "library_clear", 10.0f, 30);
+    sLClear = makeLaneButton ("sLClear", "library_clear", 10.0f, 30);
     sLClear->roundTopLeft = sLClear->roundBottomLeft = false;
     sLClear->onClick = [this]
     {
@@ -646,12 +679,6 @@ void OVLibraryPanel::SampleLane::resized()
         button->setBounds (T.removeFromLeft (juce::jmin (slotWidth, T.getWidth())).reduced (inset).toNearestInt());
 
     blinkImage.setBounds (sLDice->getBounds().reduced (pct (sLDice->getHeight(), 15.0f)));
-}
-
-bool OVLibraryPanel::SampleLane::isPresetDrag (const SourceDetails& details)
-{
-    const auto* array = details.description.getArray();
-    return array != nullptr && ! array->isEmpty() && array->getFirst().toString().startsWith ("p");
 }
 
 bool OVLibraryPanel::SampleLane::isInterestedInDragSource (const SourceDetails& details)
@@ -839,13 +866,6 @@ int16_t findPackIndex (const OVLibraryPanel& panel, const juce::String& packName
     return -1;
 }
 
-void paintRowButtonText (juce::Graphics& g, const juce::Component& button, const OVLibraryPanel& panel, const juce::String& text)
-{
-    const auto x = pct (panel.getWidth(), 4.0f);
-    g.setColour (OVColours::disabledText);
-    g.setFont (OVFonts::getExtraBold ((float) button.getHeight() * 30.0f / 100.0f, 0.1f));
-    g.drawText (text, juce::Rectangle<int> (x, 0, juce::jmax (0, button.getWidth() - x), button.getHeight()), juce::Justification::centredLeft, true);
-}
 } // namespace
 
 void OVLibraryPanel::presetFolderChanged()
@@ -954,6 +974,9 @@ void OVLibraryPanel::BrowserPresetItem::itemSelectionChanged (bool isNowSelected
     if (! isNowSelected || type == importType)
         return;
 
+    // A click on a row leaves an open editor of the pack header as a click anywhere else does.
+    panel->packHeader->commitOpenEditors();
+
     if (dynamic_cast<BrowserPresetItem*> (getParentItem()) != nullptr)
     {
         if (type == packType)
@@ -998,22 +1021,15 @@ OVLibraryPanel::BrowserPresetItem::PackComponent::PackComponent (BrowserPresetIt
 {
     setComponentID ("pack");
 
-    const auto makeButton = [this] (const juce::String& icon)
-    {
-        auto button = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
-        button->setImages (getIcon (icon + "_off"), nullptr, getIcon (icon + "_on"));
-        button->imagePadding = 33;
-        addAndMakeVisible (*button);
-        return button;
-    };
-
-    exportButton = makeButton ("export");
+    exportButton = makeIconButton ("export", 33);
     exportButton->onClick = [this]
     { chooseExportFile(); };
+    addAndMakeVisible (*exportButton);
 
-    eraseButton = makeButton ("erase");
+    eraseButton = makeIconButton ("erase", 33);
     eraseButton->onClick = [this]
     { askToRemove(); };
+    addAndMakeVisible (*eraseButton);
 }
 
 void OVLibraryPanel::BrowserPresetItem::PackComponent::resized()
@@ -1037,8 +1053,7 @@ bool OVLibraryPanel::BrowserPresetItem::PackComponent::isInterestedInDragSource 
     if (presetManager->getBrowserFolder() == OVPresetManager::FolderId::pack && presetManager->getBrowserPack() == item->getIndexInParent())
         return false;
 
-    const auto* array = details.description.getArray();
-    return array != nullptr && ! array->isEmpty() && array->getFirst().toString().startsWith ("p");
+    return isPresetDrag (details);
 }
 
 void OVLibraryPanel::BrowserPresetItem::PackComponent::itemDragEnter (const SourceDetails&)
@@ -1087,7 +1102,7 @@ void OVLibraryPanel::BrowserPresetItem::PackComponent::itemDropped (const Source
 void OVLibraryPanel::BrowserPresetItem::PackComponent::chooseExportFile()
 {
     auto& panel = *item->panel;
-    panel.fileChooser = std::make_unique<juce::FileChooser> ("Export pack " + item->name + "..", panel.lastExportFolder.getChildFile (item->name), "*." + OVConstants::packFormatName, true);
+    panel.fileChooser = std::make_unique<juce::FileChooser> ("Export pack " + item->name + "..", panel.lastExportFolder.getChildFile (item->name), "*." + OVConstants::packFormatName, true, false, &panel);
 
     const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting;
     panel.fileChooser->launchAsync (flags, [safe = juce::Component::SafePointer<OVLibraryPanel> (&panel), packName = item->name] (const juce::FileChooser& chooser)
@@ -1130,6 +1145,7 @@ OVLibraryPanel::BrowserPresetItem::ImportButton::ImportButton (OVLibraryPanel* o
     : juce::Button ({})
     , panel (owner)
 {
+    setWantsKeyboardFocus (false);
     onClick = [this]
     { panel->importPack(); };
 }
@@ -1149,11 +1165,7 @@ OVLibraryPanel::BrowserPresetItem::BrowsePacks::BrowsePacks (OVLibraryPanel* own
 
 void OVLibraryPanel::BrowserPresetItem::BrowsePacks::paintButton (juce::Graphics& g, bool, bool)
 {
-    const auto W = (float) getWidth();
-    const auto H = (float) getHeight();
-    g.setColour (OVColours::placeholderOutline);
-    g.drawRoundedRectangle (W * 3.0f / 100.0f, H * 5.0f / 100.0f, juce::jmax (0.0f, juce::jmax (0.0f, W - W * 6.0f / 100.0f) - W * 4.0f / 100.0f), juce::jmax (0.0f, H - H * 10.0f / 100.0f), H * 14.0f / 100.0f, 1.0f);
-    paintRowButtonText (g, *this, *panel, "Browse More Packs");
+    paintOutlinedRowButton (g, *this, *panel, "Browse More Packs");
 }
 
 //==============================================================================
@@ -1172,15 +1184,6 @@ bool containsDirectory (const juce::File& folder)
     }
 
     return false;
-}
-
-std::unique_ptr<OVDrawableButton> makeEraseButton (juce::Component& row)
-{
-    auto button = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
-    button->setImages (getIcon ("erase_off"), nullptr, getIcon ("erase_on"));
-    button->imagePadding = 33;
-    row.addAndMakeVisible (*button);
-    return button;
 }
 
 /** Right-aligned to the tree's width, half a row in from its edge. */
@@ -1393,7 +1396,8 @@ OVLibraryPanel::BrowserSampleItem::DirectoryComponent::DirectoryComponent (Brows
 {
     // Clicks beside the button reach the tree, which selects, opens and closes the row.
     setInterceptsMouseClicks (false, true);
-    eraseButton = makeEraseButton (*this);
+    eraseButton = makeIconButton ("erase", 33);
+    addAndMakeVisible (*eraseButton);
 
     // The answer may come after a rebuild has deleted this row: it keeps only values.
     eraseButton->onClick = [this]
@@ -1414,7 +1418,8 @@ OVLibraryPanel::BrowserSampleItem::ExportedComponent::ExportedComponent (Browser
     : item (owner)
     , sampleManager (owner->panel->sampleManager)
 {
-    eraseButton = makeEraseButton (*this);
+    eraseButton = makeIconButton ("erase", 33);
+    addAndMakeVisible (*eraseButton);
     eraseButton->onClick = [this]
     {
         item->panel->manager.popupController->addPopupMessage (OVPopupType::confirmExportedLoopsDelete, item->name, [samples = sampleManager] (int id)
@@ -1445,33 +1450,11 @@ OVLibraryPanel::BrowserSampleItem::AddDirectoryButton::AddDirectoryButton (OVLib
 
 void OVLibraryPanel::BrowserSampleItem::AddDirectoryButton::paintButton (juce::Graphics& g, bool, bool)
 {
-    const auto W = (float) getWidth();
-    const auto H = (float) getHeight();
-    g.setColour (OVColours::placeholderOutline);
-    g.drawRoundedRectangle (W * 3.0f / 100.0f, H * 5.0f / 100.0f, juce::jmax (0.0f, juce::jmax (0.0f, W - W * 6.0f / 100.0f) - W * 4.0f / 100.0f), juce::jmax (0.0f, H - H * 10.0f / 100.0f), H * 14.0f / 100.0f, 1.0f);
-
-    const auto x = pct (panel->getWidth(), 4.0f);
-    g.setColour (OVColours::disabledText);
-    g.setFont (OVFonts::getExtraBold (H * 30.0f / 100.0f, 0.1f));
-    g.drawText ("Add Custom Folder +", x, 0, juce::jmax (0, getWidth() - x), getHeight(), juce::Justification::centredLeft, true);
+    paintOutlinedRowButton (g, *this, *panel, "Add Custom Folder +");
 }
 
 //==============================================================================
 // The pack header
-
-namespace
-{
-std::unique_ptr<OVDrawableButton> makePackHeaderButton (const juce::String& icon, int padding)
-{
-    auto button = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
-    button->setImages (getIcon (icon + "_off"), nullptr, getIcon (icon + "_on"));
-    button->imagePadding = padding;
-
-    // An open editor keeps the focus while the buttons are pressed.
-    button->setWantsKeyboardFocus (false);
-    return button;
-}
-} // namespace
 
 OVLibraryPanel::PackHeader::PackHeader (OVLibraryPanel* owner)
     : panel (owner)
@@ -1487,12 +1470,12 @@ OVLibraryPanel::PackHeader::PackHeader (OVLibraryPanel* owner)
     packImage->addMouseListener (this, false);
     addAndMakeVisible (*packImage);
 
-    addImageButton = makePackHeaderButton ("library_plus", 36);
+    addImageButton = makeIconButton ("library_plus", 36);
     addImageButton->onClick = [this]
     { chooseImage(); };
     addAndMakeVisible (*addImageButton);
 
-    removeImageButton = makePackHeaderButton ("close", 42);
+    removeImageButton = makeIconButton ("close", 42);
     removeImageButton->onClick = [this]
     {
         presetManager->setPackImage (presetManager->getBrowserPack(), {}, {}, getImageTarget());
@@ -1500,31 +1483,36 @@ OVLibraryPanel::PackHeader::PackHeader (OVLibraryPanel* owner)
     };
     addAndMakeVisible (*removeImageButton);
 
-    nameEditButton = makePackHeaderButton ("library_edit", 35);
+    nameEditButton = makeIconButton ("library_edit", 35);
     addAndMakeVisible (*nameEditButton);
     nameEditor = std::make_unique<juce::TextEditor>();
     nameEditor->setInputFilter (new OVFileNameFilter (" -_()"), true);
     addChildComponent (*nameEditor);
 
-    authorEditButton = makePackHeaderButton ("library_edit", 35);
+    authorEditButton = makeIconButton ("library_edit", 35);
     addAndMakeVisible (*authorEditButton);
     authorEditor = std::make_unique<juce::TextEditor>();
     authorEditor->setInputRestrictions (30);
     addChildComponent (*authorEditor);
 
-    descriptionEditButton = makePackHeaderButton ("library_edit", 35);
+    descriptionEditButton = makeIconButton ("library_edit", 35);
     addAndMakeVisible (*descriptionEditButton);
     descriptionEditor = std::make_unique<juce::TextEditor>();
     descriptionEditor->setInputRestrictions (120);
     descriptionEditor->setMultiLine (true, true);
     addChildComponent (*descriptionEditor);
 
+    // An open editor keeps the focus while the buttons are pressed.
+    for (auto* button : { addImageButton.get(), removeImageButton.get(), nameEditButton.get(), authorEditButton.get(), descriptionEditButton.get() })
+        button->setWantsKeyboardFocus (false);
+
     for (auto [button, editor] : { std::pair<OVDrawableButton*, juce::TextEditor*> { nameEditButton.get(), nameEditor.get() },
                                    std::pair<OVDrawableButton*, juce::TextEditor*> { authorEditButton.get(), authorEditor.get() },
                                    std::pair<OVDrawableButton*, juce::TextEditor*> { descriptionEditButton.get(), descriptionEditor.get() } })
     {
-        button->onClick = [editor]
+        button->onClick = [this, editor]
         {
+            editedPack = getFormTarget();
             editor->setVisible (true);
             editor->toFront (true);
             editor->grabKeyboardFocus();
@@ -1592,6 +1580,32 @@ OVPresetManager::Pack* OVLibraryPanel::PackHeader::getCurrentPack() const
     return index >= 0 && (size_t) index < packs.size() ? packs[(size_t) index].get() : nullptr;
 }
 
+std::optional<juce::String> OVLibraryPanel::PackHeader::getFormTarget() const
+{
+    if (presetManager->getBrowserFolder() != OVPresetManager::FolderId::pack)
+        return std::nullopt;
+
+    const auto* pack = getCurrentPack();
+    return pack != nullptr ? pack->name : juce::String();
+}
+
+void OVLibraryPanel::PackHeader::commitOpenEditors()
+{
+    // Decided once: committing a name renames or creates the pack the others compare against.
+    const auto sameForm = getFormTarget() == editedPack;
+
+    for (auto* editor : { nameEditor.get(), authorEditor.get(), descriptionEditor.get() })
+    {
+        if (! editor->isVisible())
+            continue;
+
+        if (sameForm)
+            commitEditor (*editor);
+        else
+            editor->setVisible (false);
+    }
+}
+
 OVPresetManager::PackImage* OVLibraryPanel::PackHeader::getImageTarget() const
 {
     auto* pack = getCurrentPack();
@@ -1610,7 +1624,7 @@ void OVLibraryPanel::PackHeader::createOrRename()
             if (! presetManager->renamePack (name))
                 panel->manager.popupController->addPopupMessage (OVPopupType::packNameExists, name, nullptr);
             else
-                panel->packsChanged();
+                rebuildPackRows();
         }
 
         nameEditor->setText (pack->name, true);
@@ -1635,7 +1649,16 @@ void OVLibraryPanel::PackHeader::createOrRename()
     }
 
     presetManager->getNewPackImage() = {};
-    panel->packsChanged();
+    rebuildPackRows();
+}
+
+void OVLibraryPanel::PackHeader::rebuildPackRows()
+{
+    // Posted: the commit may come from a click on one of the rows the rebuild replaces.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<OVLibraryPanel> (panel)]
+                                     {
+                                         if (safe != nullptr)
+                                             safe->packsChanged(); });
 }
 
 void OVLibraryPanel::PackHeader::chooseImage()
@@ -1774,6 +1797,9 @@ void OVLibraryPanel::PackHeader::mouseDown (const juce::MouseEvent& e)
 
 void OVLibraryPanel::PackHeader::presetFolderChanged()
 {
+    // Closed before the form is refilled: a focus loss arriving later finds nothing to commit.
+    commitOpenEditors();
+
     if (presetManager->getBrowserFolder() != OVPresetManager::FolderId::pack)
         return;
 

@@ -13,6 +13,8 @@
 #include "OVTextButton.h"
 #include "ovk/File.h"
 
+#include <optional>
+
 /** The library overlay: the concertina of the preset and sample trees, the list of the chosen
     folder, the six sample lanes with "Randomize All", and the search, genre and close controls
     along the top. It is the drag container of every drag that starts inside it. */
@@ -224,8 +226,14 @@ public:
         void resized() override;
         void mouseDown (const juce::MouseEvent& e) override;
 
-        /** Fills the form from the browser's pack, or empties it for a new pack. */
+        /** Fills the form from the browser's pack, or empties it for a new pack, once an open
+            editor is committed or, when the browser has left the pack it edits, closed. */
         void presetFolderChanged() override;
+
+        /** Commits every open editor as Return does while the browser still shows the pack they
+            were opened for, and closes them unchanged otherwise. The panel calls it before a row
+            changes the browser's folder, as the editors' setters act on the browser's pack. */
+        void commitOpenEditors();
 
         /** Shows the add-image button exactly when there is no image, the remove one otherwise. */
         void updateImageButtons();
@@ -261,10 +269,14 @@ public:
         /** The browser's pack, or nullptr while the header edits a new pack. */
         OVPresetManager::Pack* getCurrentPack() const;
         OVPresetManager::PackImage* getImageTarget() const;
+
+        /** The name of the pack the form edits, empty for a new pack, nothing outside the packs. */
+        std::optional<juce::String> getFormTarget() const;
         void showImage (const juce::Image& image);
         void commitEditor (juce::TextEditor& editor);
         void revertEditor (juce::TextEditor& editor);
         void createOrRename();
+        void rebuildPackRows();
         void chooseImage();
 
         OVLibraryPanel* const panel;
@@ -274,6 +286,7 @@ public:
         std::unique_ptr<OVDrawableButton> addImageButton, removeImageButton;
         std::unique_ptr<OVDrawableButton> nameEditButton, authorEditButton, descriptionEditButton;
         std::unique_ptr<juce::TextEditor> nameEditor, authorEditor, descriptionEditor;
+        std::optional<juce::String> editedPack;
         int labelHeight = 0;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PackHeader)
@@ -329,7 +342,6 @@ public:
             void paint (juce::Graphics& g) override;
         };
 
-        static bool isPresetDrag (const SourceDetails& details);
         void highlightForDrag (const SourceDetails& details, bool on);
         void highlightForFiles (const juce::StringArray& files, bool on);
         void inEditStep (const std::function<void()>& edit);

@@ -221,13 +221,18 @@ TEST_F (LibraryPanelTest, RandomizeAllSkipsLockedAndEmptyTracksAsOneUndoStep)
                                   20000))
         << "one undo step covers all three";
 
-    // The delayed flashes find the panel gone without harm.
+    // The delayed flashes find the panel gone without harm. Timers fire in the order they fall
+    // due, so one started after the click with a longer delay fires after every flash.
     clickThroughHandlers (*panel, panel->getLocalPoint (&panel->getRandomizeButton(), juce::Point<float> (10.0f, 5.0f)));
-    input.reset();
+    auto flashesDone = std::make_shared<std::atomic<bool>> (false);
     test::runOnMessageThread ([&]
-                              { panel.reset(); });
-    juce::Thread::sleep (300);
-    test::drainMessageQueue();
+                              {
+        juce::Timer::callAfterDelay (40 * 6, [flashesDone]
+                                     { *flashesDone = true; });
+        panel.reset(); });
+    input.reset();
+    ASSERT_TRUE (test::waitUntil ([&]
+                                  { return flashesDone->load(); }));
     test::runOnMessageThread ([&]
                               {
         panel = std::make_unique<OVLibraryPanel> (manager());
@@ -301,9 +306,16 @@ TEST_F (LibraryPanelTest, LooksWithEachList)
 
             if (! samplesShown)
             {
+                // An open row grows from 7 to 47 hundredths of the list's row unit.
+                juce::TreeViewItem* opened = nullptr;
+                int openHeight = 0;
                 test::runOnMessageThread ([&]
-                                          { panel->getPresetList().getItemOnRow (2)->setOpen (true); });
-                juce::Thread::sleep (400);
+                                          {
+                    opened = panel->getPresetList().getItemOnRow (2);
+                    opened->setOpen (true);
+                    openHeight = (int) (47.0f * 0.01f * (float) panel->getPresetList().getRowUnit()); });
+                ASSERT_TRUE (test::waitUntil ([&]
+                                              { return opened->getItemHeight() == openHeight; }));
             }
 
             test::runOnMessageThread ([&]

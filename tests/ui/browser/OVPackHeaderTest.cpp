@@ -266,6 +266,74 @@ TEST_F (PackHeaderTest, LeavingAnEditorCommitsItAndTheIndexKeepsIt)
     EXPECT_EQ (savedPacks()[1], (juce::StringArray { "Keys", "Cy", "Keys for every groove and more" }));
 }
 
+TEST_F (PackHeaderTest, ClickingAnotherRowCommitsTheOpenEditorToItsOwnPack)
+{
+    ASSERT_TRUE (test::waitUntil ([&]
+                                  { return presets().getPendingIndexWrites() == 0; }));
+    test::runOnMessageThread ([&]
+                              { panel->reloadLibrary (false); });
+
+    // The posted header click expands the preset tree with an animation.
+    auto& tree = panel->getPresetsTree();
+    ASSERT_TRUE (test::waitUntil ([&]
+                                  { return tree.getHeight() > panel->getHeight() / 2; }));
+
+    const auto clickRow = [&] (int index)
+    {
+        juce::Point<float> at;
+        test::runOnMessageThread ([&]
+                                  {
+            const auto& row = *panel->getPacksItem().getSubItem (index);
+            const auto area = row.getItemPosition (true);
+            at = { (float) area.getX() + 10.0f, (float) (area.getY() + row.getItemHeight() / 2) }; });
+        input->click (tree, at);
+        test::drainMessageQueue();
+    };
+
+    using EditButton = OVDrawableButton& (Header::*) () const noexcept;
+    const auto user = OVPlatform::getUserName();
+
+    struct Case
+    {
+        const char* what;
+        int fromPack; // -1: the "Create New Pack +" row
+        EditButton button;
+        const char* typed;
+        std::vector<juce::StringArray> packs;
+    };
+
+    // Each case goes on from the packs the one before left.
+    const Case cases[] = {
+        { "author", 0, &Header::getAuthorEditButton, "Cy", { { "Drums", "Cy", "Drums for every groove" }, { "Keys", "Keys Author", "Keys for every groove" } } },
+        { "description", 0, &Header::getDescriptionEditButton, "Loud", { { "Drums", "Cy", "Loud" }, { "Keys", "Keys Author", "Keys for every groove" } } },
+        { "name", 0, &Header::getNameEditButton, "Beats", { { "Beats", "Cy", "Loud" }, { "Keys", "Keys Author", "Keys for every groove" } } },
+        { "new pack's author", -1, &Header::getAuthorEditButton, "Bo", { { "Beats", "Cy", "Loud" }, { "Keys", "Keys Author", "Keys for every groove" } } },
+        { "new pack's name", -1, &Header::getNameEditButton, "Pads", { { "Beats", "Cy", "Loud" }, { "Keys", "Keys Author", "Keys for every groove" }, { "Pads", user, "" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        clickRow (c.fromPack >= 0 ? c.fromPack : (int) packs().size());
+        ASSERT_EQ (presets().getBrowserPack(), c.fromPack) << c.what;
+
+        auto& button = (header().*c.button)();
+        input->click (button, button.getLocalBounds().getCentre().toFloat());
+        input->key (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+        input->type (c.typed);
+
+        clickRow (1);
+        EXPECT_EQ (packs(), c.packs) << c.what;
+        EXPECT_EQ (presets().getBrowserPack(), 1) << c.what;
+        EXPECT_EQ (text (header().getNameEditor()), "Keys") << c.what;
+        EXPECT_EQ (text (header().getAuthorEditor()), "Keys Author") << c.what;
+
+        for (auto* editor : { &header().getNameEditor(), &header().getAuthorEditor(), &header().getDescriptionEditor() })
+            EXPECT_FALSE (isVisible (*editor)) << c.what;
+    }
+
+    EXPECT_EQ (savedPacks(), cases[std::size (cases) - 1].packs);
+}
+
 TEST_F (PackHeaderTest, ChosenImageGoesThroughTheLibraryAndRemoveClearsIt)
 {
     showPack (0);

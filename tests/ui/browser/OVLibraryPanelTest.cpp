@@ -56,8 +56,14 @@ TEST_F (LibraryPanelTest, DropsOntoLanesLoadTracksAsOneUndoStepEach)
     EXPECT_EQ (highlights(), (Lit { false, false, true, false, false, false }));
     test::runOnMessageThread ([&]
                               { lane (2).itemDropped (Details ("sf" + tones[1].getFullPathName(), nullptr, {})); });
+
+    // Loaded, not only asked for: the next steps' snapshots must hold the file.
     ASSERT_TRUE (test::waitUntil ([&]
-                                  { return trackFile (2) == tones[1]; }));
+                                  {
+                                      auto loaded = false;
+                                      test::runOnMessageThread ([&]
+                                                                { loaded = manager().sequencer.getTrack (2).getAudioFile().getLoadedFile().file == tones[1]; });
+                                      return loaded; }));
     EXPECT_EQ (highlights(), Lit {});
 
     test::runOnMessageThread ([&]

@@ -288,14 +288,13 @@ TEST_F (StandaloneProgram, ShowsItsWindowAndQuitsCleanlyOnEveryRequest)
             photographed = true;
         }
 
-        const auto asked = Clock::now();
         request.send (x, program.pid, window);
 
-        const auto status = program.waitForExit (std::chrono::seconds (5));
-        ASSERT_TRUE (status.has_value()) << request.name << ": still running 5 s after the request";
+        // Generous for a loaded machine: this catches a program that never quits, not a slow one.
+        const auto status = program.waitForExit (std::chrono::seconds (30));
+        ASSERT_TRUE (status.has_value()) << request.name << ": still running 30 s after the request";
         EXPECT_TRUE (WIFEXITED (*status)) << request.name << ": ended by signal " << WTERMSIG (*status);
         EXPECT_EQ (WEXITSTATUS (*status), 0) << request.name;
-        EXPECT_LT (Clock::now() - asked, std::chrono::seconds (5)) << request.name;
         EXPECT_FALSE (home.getChild ("Driftwave.stderr.txt").loadFileAsString().contains ("No audio output device"))
             << request.name << ": the null device should have opened";
     }

@@ -64,6 +64,9 @@ public:
 
     struct Pack
     {
+        /** The most characters an author or a description holds. */
+        static constexpr int maxAuthorLength = 30, maxDescriptionLength = 120;
+
         juce::String name, author, description;
 
         /** The pack's folder inside the sample library's "Imported Samples". */
@@ -113,7 +116,8 @@ public:
     /** The file an id names, or an empty juce::File for an id whose names could leave their folder. */
     juce::File getPresetFile (const juce::String& presetId) const;
 
-    /** The pack of an imported preset, -1 for other ids or an unknown pack. */
+    /** The pack of an imported preset: the one holding it, else the one its folder names; -1
+        for other ids or an unknown pack. */
     int16_t getPackIndexOfPreset (const juce::String& presetId) const;
 
     /** True for a non-empty name that stays inside its folder: not "." or "..", no separator. */
@@ -222,6 +226,16 @@ private:
         one that exists or that another job is given at the same time. Empty when it cannot be
         created. Any thread. */
     static juce::File createImageCacheFile (const juce::File& cacheFolder, const juce::String& name);
+
+    /** The picture scaled to a longer side of packImageSize. Any thread. */
+    static juce::Image scaledToPackImageSize (const juce::Image& image);
+
+    /** Writes the picture as PNG over file; false when it could not be written whole. Any thread. */
+    static bool writePackImageFile (const juce::File& file, const juce::Image& image);
+
+    /** The names an imported pack may not take: the packs' names and the folders of their
+        imported presets. */
+    juce::StringArray getTakenPackNames() const;
 
     /** Adds an imported pack; false, with packNameExists, when its name was taken meanwhile. */
     bool addImportedPack (std::unique_ptr<Pack> pack);

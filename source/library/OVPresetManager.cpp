@@ -1073,7 +1073,7 @@ void OVPresetManager::importPack (const juce::File& archive)
     for (const auto& pack : packs)
         sampleFolders.add (pack->sampleFolder);
 
-    manager.pool.addJob (new OVPackImporter (*this, archive, manager.sampleManager.getImportedSamplesFolder(), getTakenPackNames(), sampleFolders), true);
+    manager.pool.addJob (new OVPackImporter (*this, archive, manager.sampleManager.getImportedSamplesFolder(), getTakenPackNames(), std::move (sampleFolders)), true);
 }
 
 juce::StringArray OVPresetManager::getTakenPackNames() const
@@ -1099,7 +1099,7 @@ bool OVPresetManager::addImportedPack (std::unique_ptr<Pack> pack)
         return false;
     }
 
-    // The panel rebuilds its pack rows on packsChanged and selects the browser's pack then.
+    // The folder first, so that the panel's rebuild of its pack rows on packsChanged selects it.
     setBrowserFolder (FolderId::pack, browserPack);
     listeners.call (&Listener::packsChanged);
     return true;

@@ -163,8 +163,9 @@ public:
     /** Makes the preset a member of that pack only; neither saves nor notifies. */
     void movePresetToPack (const juce::String& presetId, int16_t packIndex);
 
-    /** Deletes the pack's imported presets and its folder of them, and, when asked, its user
-        presets and its folder of imported samples; factory presets always stay. */
+    /** Deletes the pack's imported presets and their folders that no other pack's presets lie
+        in, and, when asked, its user presets and its folder of imported samples; factory presets
+        always stay. */
     void removePack (int16_t packIndex, bool removeUserPresets, bool removeImportedSamples);
 
     /** With an existing source file or a valid image, scales it on the pool to a longer side of
@@ -179,8 +180,9 @@ public:
     void exportPack (int16_t packIndex, const juce::File& target, std::function<void()> onDone);
 
     /** Unpacks a pack archive on the pool (OVPackImporter) and adds its pack; the message thread
-        then notifies packsChanged and makes it the browser's folder. A damaged archive raises
-        packImportError, a pack name already taken packNameExists, and neither leaves a file. */
+        then makes it the browser's folder (presetFolderChanged) and notifies packsChanged. A
+        damaged archive raises packImportError, a pack name already taken packNameExists, and
+        neither leaves a file. */
     void importPack (const juce::File& archive);
 
     /** The image of the pack the browser is creating, before it is added. */

@@ -1,6 +1,7 @@
 #include "OVPackImporter.h"
 
 #include "OVConstants.h"
+#include "OVImageGuard.h"
 #include "OVManager.h"
 #include "OVPlayheadBase.h"
 #include "OVPopupController.h"
@@ -82,10 +83,29 @@ bool isUsableName (const juce::String& name)
     return OVPresetManager::isValidName (name) && ! name.containsAnyOf ("\r\n\t");
 }
 
-// The child of folder named by stem and extension, or with " (2)", " (3)" … after the stem when
-// that is on disk or refused by isTaken; empty when the name would leave the folder.
-juce::File freeChild (const juce::File& folder, const juce::String& stem, const juce::String& extension, const std::function<bool (const juce::String&)>& isTaken = nullptr)
+// Imports running at once, here or in another instance of the plug-in, each create their files
+// and folders only where none exists, under this lock, so that no two share one.
+juce::CriticalSection creationLock;
+
+enum class Kind
 {
+    file,
+    folder
+};
+
+bool createNew (const juce::File& file, Kind kind)
+{
+    const juce::ScopedLock sl (creationLock);
+    return file != juce::File() && ! file.exists() && (kind == Kind::file ? file.create().wasOk() : file.createDirectory().wasOk());
+}
+
+// Creates the child of folder named by stem and extension, or with " (2)", " (3)" … after the
+// stem when that is on disk or refused by isTaken; empty when the name would leave the folder
+// or nothing could be created.
+juce::File createFreeChild (const juce::File& folder, const juce::String& stem, const juce::String& extension, Kind kind, const std::function<bool (const juce::String&)>& isTaken = nullptr)
+{
+    const juce::ScopedLock sl (creationLock);
+
     for (int n = 1; n < 10000; ++n)
     {
         const auto name = n == 1 ? stem : stem + " (" + juce::String (n) + ")";
@@ -94,7 +114,7 @@ juce::File freeChild (const juce::File& folder, const juce::String& stem, const 
         if (file.getParentDirectory() != folder)
             return {};
 
-        if (! file.exists() && (isTaken == nullptr || ! isTaken (name)))
+        if ((isTaken == nullptr || ! isTaken (name)) && createNew (file, kind))
             return file;
     }
 
@@ -128,14 +148,14 @@ public:
             unzClose (handle);
     }
 
-    /** Lists the entries; false when the directory is damaged, an entry's name is unsafe or
-        taken twice, an entry is encrypted or packed in a way not read here, or the declared
-        sizes exceed the limit. */
+    /** Lists the entries; false when the directory is damaged or holds more than maxEntries,
+        an entry's name is unsafe or taken twice, an entry is encrypted or packed in a way not
+        read here, or the declared sizes exceed the limit. */
     bool readDirectory()
     {
         unz_global_info64 global {};
 
-        if (handle == nullptr || unzGetGlobalInfo64 (handle, &global) != UNZ_OK)
+        if (handle == nullptr || unzGetGlobalInfo64 (handle, &global) != UNZ_OK || global.number_entry > (ZPOS64_T) maxEntries)
             return false;
 
         uint64_t declared = 0;
@@ -161,7 +181,7 @@ public:
             const auto knownMethod = info.compression_method == 0 || info.compression_method == Z_DEFLATED;
 
             if (! isSafeEntryName (entryName) || encrypted || ! knownMethod || entry.size > (uint64_t) maxUnpackedSize
-                || declared > (uint64_t) maxUnpackedSize || ! entries.emplace (entryName, entry).second)
+                || declared > (uint64_t) maxUnpackedSize || entries.size() >= (size_t) maxEntries || ! entries.emplace (entryName, entry).second)
                 return false;
         }
 
@@ -249,7 +269,7 @@ OVPackImporter::CreatedFiles::~CreatedFiles()
         it->deleteFile();
 }
 
-OVPackImporter::OVPackImporter (OVPresetManager& presets, juce::File archive, juce::File importedSamplesFolder, juce::StringArray takenPackNames)
+OVPackImporter::OVPackImporter (OVPresetManager& presets, juce::File archive, juce::File importedSamplesFolder, juce::StringArray takenPackNames, juce::StringArray takenFolders)
     : juce::ThreadPoolJob ("import-pack")
     , owner (&presets)
     , source (std::move (archive))
@@ -257,6 +277,7 @@ OVPackImporter::OVPackImporter (OVPresetManager& presets, juce::File archive, ju
     , samplesFolder (std::move (importedSamplesFolder))
     , imageCacheFolder (presets.getImageCacheFolder())
     , takenNames (std::move (takenPackNames))
+    , takenSampleFolders (std::move (takenFolders))
     , popups (presets.manager.popupController.get())
 {
 }
@@ -348,35 +369,31 @@ OVPackImporter::Outcome OVPackImporter::unpack (Unpacked& result)
 
     const auto presetFolder = presetsFolder.getChildFile (packName);
 
-    if (presetsFolder == juce::File() || presetFolder.getParentDirectory() != presetsFolder || presetFolder.existsAsFile())
+    if (presetsFolder == juce::File() || presetFolder.getParentDirectory() != presetsFolder)
         return Outcome::damaged;
 
     //==============================================================================
-    auto& pack = *(result.pack = std::make_unique<OVPresetManager::Pack>());
+    // The preset folder, made first, claims the name: a folder left on disk or made by an import
+    // running at the same time belongs to another pack, which removing this one would delete.
     auto& created = result.created;
+
+    if (! createNew (presetFolder, Kind::folder))
+        return presetFolder.exists() ? Outcome::nameTaken : Outcome::damaged;
+
+    created.add (presetFolder);
+
+    auto& pack = *(result.pack = std::make_unique<OVPresetManager::Pack>());
     pack.name = packName;
-    pack.author = description->getStringAttribute ("author");
-    pack.description = description->getStringAttribute ("description");
+    pack.author = description->getStringAttribute ("author").substring (0, OVPresetManager::Pack::maxAuthorLength);
+    pack.description = description->getStringAttribute ("description").substring (0, OVPresetManager::Pack::maxDescriptionLength);
 
     const auto failure = [this]
     { return shouldExit() ? Outcome::stopped : Outcome::damaged; };
 
-    const auto createFolder = [&created] (const juce::File& folder)
-    {
-        if (folder.isDirectory())
-            return true;
-
-        if (! folder.createDirectory())
-            return false;
-
-        created.add (folder);
-        return true;
-    };
-
-    // Into a file that did not exist before, remembered before the first byte is written.
+    // Into a file just created, remembered before the first byte is written.
     const auto writeNew = [&created] (const juce::File& file, const std::function<bool (juce::OutputStream&)>& write)
     {
-        if (file == juce::File() || file.exists() || ! file.create())
+        if (file == juce::File())
             return false;
 
         created.add (file);
@@ -391,15 +408,19 @@ OVPackImporter::Outcome OVPackImporter::unpack (Unpacked& result)
         if (! archive.read (imageName + ".png", png))
             return failure();
 
-        const auto image = juce::ImageFileFormat::loadFrom (png.getData(), png.getSize());
+        const auto image = OVPresetManager::scaledToPackImageSize (OVImageGuard::decode (png.getData(), png.getSize()));
+
+        if (! image.isValid())
+            return Outcome::damaged;
+
         const auto file = OVPresetManager::createImageCacheFile (imageCacheFolder, imageName);
 
-        if (! image.isValid() || file == juce::File())
+        if (file == juce::File())
             return failure();
 
         created.add (file);
 
-        if (! file.replaceWithData (png.getData(), png.getSize()))
+        if (! OVPresetManager::writePackImageFile (file, image))
             return failure();
 
         pack.image = { file.getFileNameWithoutExtension(), image };
@@ -409,17 +430,24 @@ OVPackImporter::Outcome OVPackImporter::unpack (Unpacked& result)
 
     if (! sampleNames.isEmpty())
     {
-        const auto folder = samplesFolder != juce::File() ? freeChild (samplesFolder, packName, {}) : juce::File();
+        // The library's folder of imported samples is shared, and goes again only while empty.
+        if (createNew (samplesFolder, Kind::folder))
+            created.add (samplesFolder);
 
-        if (folder == juce::File() || ! createFolder (samplesFolder) || ! createFolder (folder))
+        const auto folder = samplesFolder.isDirectory() ? createFreeChild (samplesFolder, packName, {}, Kind::folder, [this] (const juce::String& name)
+                                                                           { return takenSampleFolders.contains (name); })
+                                                        : juce::File();
+
+        if (folder == juce::File())
             return failure();
 
+        created.add (folder);
         pack.sampleFolder = folder.getFileName();
 
         for (int i = 0; i < sampleNames.size(); ++i)
         {
             const juce::File named (folder.getChildFile (sampleNames[i]));
-            const auto file = freeChild (folder, named.getFileNameWithoutExtension(), named.getFileExtension());
+            const auto file = createFreeChild (folder, named.getFileNameWithoutExtension(), named.getFileExtension(), Kind::file);
 
             if (! writeNew (file, [&] (juce::OutputStream& out)
                             { return archive.copy ("_samples/s" + juce::String (i), out); }))
@@ -429,9 +457,6 @@ OVPackImporter::Outcome OVPackImporter::unpack (Unpacked& result)
             samplePaths.add (juce::String (OVSampleManager::importedSamplesName) + "/" + pack.sampleFolder + "/" + file.getFileName());
         }
     }
-
-    if (! createFolder (presetFolder))
-        return failure();
 
     for (size_t k = 0; k < presets.size(); ++k)
     {
@@ -445,13 +470,18 @@ OVPackImporter::Outcome OVPackImporter::unpack (Unpacked& result)
         if (preset == nullptr || ! preset->hasTagName (OVConstants::presetId))
             return Outcome::damaged;
 
-        // The samples now lie in the pack's folder; tracks whose sample stayed behind keep their path.
+        // The samples now lie in the pack's folder. A track whose sample the archive lacks stays
+        // empty: its path was the author's, and could name any file here.
         for (int t = 0; t < OVPlayheadBase::numTracks; ++t)
+        {
             if (const auto key = "s" + juce::String (t); presets[k]->hasAttribute (key))
                 preset->setAttribute (key, samplePaths[presets[k]->getStringAttribute (key).getIntValue()]);
+            else
+                preset->removeAttribute (key);
+        }
 
-        const auto file = freeChild (presetFolder, presets[k]->getStringAttribute ("name"), OVConstants::presetExtension, [&] (const juce::String& name)
-                                     { return pack.presets.count ("I" + packName + "/" + name) > 0; });
+        const auto file = createFreeChild (presetFolder, presets[k]->getStringAttribute ("name"), OVConstants::presetExtension, Kind::file, [&] (const juce::String& name)
+                                           { return pack.presets.count ("I" + packName + "/" + name) > 0; });
 
         if (! writeNew (file, [&] (juce::OutputStream& out)
                         { preset->writeTo (out); return true; }))

@@ -16,8 +16,10 @@ class OVPopupController;
 
     The archive is outside input: every entry name and every name in its description is checked
     before anything is written, sizes are bounded, presets are read as state XML, and nothing
-    existing is ever overwritten. A damaged or foreign archive raises packImportError, a pack
-    name already taken raises packNameExists; both leave no file behind. */
+    existing is ever overwritten or shared: the pack's preset and sample folders and every file
+    are created new, so that imports running at once never write into each other's. A damaged or
+    foreign archive raises packImportError, a pack name already taken (or its preset folder
+    left on disk) raises packNameExists; both leave no file behind. */
 class OVPackImporter : public juce::ThreadPoolJob
 {
 public:
@@ -27,9 +29,13 @@ public:
     /** The most an entry read whole into memory may hold: the description, a preset, the image. */
     static constexpr int64_t maxReadWholeSize = (int64_t) 64 << 20;
 
-    /** takenPackNames are the library's pack names when the import starts; the message thread
-        checks again when it adds the pack. */
-    OVPackImporter (OVPresetManager& presets, juce::File archive, juce::File importedSamplesFolder, juce::StringArray takenPackNames);
+    /** The most entries an archive may hold. */
+    static constexpr int maxEntries = 4096;
+
+    /** takenPackNames are the names the library's packs take when the import starts, and
+        takenSampleFolders their folders of imported samples; the message thread checks the
+        names again when it adds the pack. */
+    OVPackImporter (OVPresetManager& presets, juce::File archive, juce::File importedSamplesFolder, juce::StringArray takenPackNames, juce::StringArray takenSampleFolders);
 
     JobStatus runJob() override;
 
@@ -70,7 +76,7 @@ private:
 
     const juce::WeakReference<OVPresetManager> owner;
     const juce::File source, presetsFolder, samplesFolder, imageCacheFolder;
-    const juce::StringArray takenNames;
+    const juce::StringArray takenNames, takenSampleFolders;
     OVPopupController* const popups;
     juce::String packName;
 

@@ -1,6 +1,7 @@
 #include "OVPresetManager.h"
 
 #include "OVConstants.h"
+#include "OVImageGuard.h"
 #include "OVManager.h"
 #include "OVPackImporter.h"
 #include "OVPlayhead.h"
@@ -163,6 +164,12 @@ int16_t OVPresetManager::getPackIndexOfPreset (const juce::String& presetId) con
 {
     if (! presetId.startsWithChar ('I'))
         return -1;
+
+    // The pack holding the id first, since a renamed pack keeps the ids of its old name; then
+    // the pack named by the id's folder. Both compare exactly.
+    for (size_t i = 0; i < packs.size(); ++i)
+        if (const auto found = packs[i]->presets.find (presetId); found != packs[i]->presets.end() && *found == presetId)
+            return (int16_t) i;
 
     const auto packName = presetId.substring (1).upToFirstOccurrenceOf ("/", false, false);
 
@@ -655,6 +662,18 @@ bool deleteFolderInside (const juce::File& parent, const juce::String& name)
     return folder.getParentDirectory() == parent && folder.isDirectory() && folder.deleteRecursively (false);
 }
 
+// The folders inside the imported presets' folder that the pack's imported ids name.
+juce::StringArray importedFoldersOf (const OVPresetManager::Pack& pack)
+{
+    juce::StringArray folders;
+
+    for (const auto& id : pack.presets)
+        if (id.startsWithChar ('I') && id.containsChar ('/'))
+            folders.addIfNotAlreadyThere (id.substring (1).upToFirstOccurrenceOf ("/", false, false));
+
+    return folders;
+}
+
 // Several image jobs may look for a free name at once.
 juce::CriticalSection imageNameLock;
 } // namespace
@@ -738,7 +757,17 @@ void OVPresetManager::removePack (int16_t packIndex, bool removeUserPresets, boo
         if (id.startsWithChar ('I') || (removeUserPresets && id.startsWithChar ('U')))
             removePreset (id, true, true);
 
-    deleteFolderInside (importedFolder, pack.name);
+    // A folder of imported presets goes whole only when no other pack's presets lie in it.
+    auto folders = importedFoldersOf (pack);
+    folders.addIfNotAlreadyThere (pack.name);
+
+    for (const auto& other : packs)
+        if (other.get() != packs[(size_t) packIndex].get())
+            for (const auto& taken : importedFoldersOf (*other))
+                folders.removeString (taken);
+
+    for (const auto& folder : folders)
+        deleteFolderInside (importedFolder, folder);
 
     if (removeImportedSamples && pack.sampleFolder.isNotEmpty())
         if (const auto root = manager.getSampleLibraryRoot(); root != juce::File())
@@ -778,7 +807,7 @@ public:
     JobStatus runJob() override
     {
         if (! image.isValid())
-            image = juce::ImageFileFormat::loadFrom (source);
+            image = OVImageGuard::decode (source);
 
         auto result = image.isValid() ? store() : PackImage();
 
@@ -801,24 +830,13 @@ public:
 private:
     PackImage store() const
     {
-        const auto scale = juce::jmin (packImageSize / (float) image.getWidth(), packImageSize / (float) image.getHeight());
-        const auto scaled = image.rescaled (juce::jmax (1, (int) ((float) image.getWidth() * scale)),
-                                            juce::jmax (1, (int) ((float) image.getHeight() * scale)));
-
+        const auto scaled = scaledToPackImageSize (image);
         const auto file = createImageCacheFile (cacheFolder, source.getFileNameWithoutExtension());
 
         if (file == juce::File())
             return {};
 
-        auto written = false;
-
-        {
-            juce::FileOutputStream out (file, 32768);
-            juce::PNGImageFormat png;
-            written = out.openedOk() && png.writeImageToStream (scaled, out) && (out.flush(), out.getStatus().wasOk());
-        }
-
-        if (! written)
+        if (! writePackImageFile (file, scaled))
         {
             file.deleteFile();
             return {};
@@ -846,6 +864,24 @@ juce::File OVPresetManager::createImageCacheFile (const juce::File& cacheFolder,
         file = file.getNonexistentSibling();
 
     return file.create() ? file : juce::File();
+}
+
+juce::Image OVPresetManager::scaledToPackImageSize (const juce::Image& image)
+{
+    if (image.getWidth() <= 0 || image.getHeight() <= 0)
+        return {};
+
+    const auto scale = juce::jmin (packImageSize / (float) image.getWidth(), packImageSize / (float) image.getHeight());
+    return image.rescaled (juce::jmax (1, (int) ((float) image.getWidth() * scale)),
+                           juce::jmax (1, (int) ((float) image.getHeight() * scale)));
+}
+
+bool OVPresetManager::writePackImageFile (const juce::File& file, const juce::Image& image)
+{
+    juce::FileOutputStream out (file, 32768);
+    juce::PNGImageFormat png;
+    return out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && png.writeImageToStream (image, out)
+           && (out.flush(), out.getStatus().wasOk());
 }
 
 void OVPresetManager::setPackImage (int16_t packIndex, const juce::File& source, const juce::Image& image, PackImage* target)
@@ -1032,26 +1068,39 @@ void OVPresetManager::importPack (const juce::File& archive)
         return;
     }
 
+    juce::StringArray sampleFolders;
+
+    for (const auto& pack : packs)
+        sampleFolders.add (pack->sampleFolder);
+
+    manager.pool.addJob (new OVPackImporter (*this, archive, manager.sampleManager.getImportedSamplesFolder(), getTakenPackNames(), std::move (sampleFolders)), true);
+}
+
+juce::StringArray OVPresetManager::getTakenPackNames() const
+{
     juce::StringArray taken;
 
     for (const auto& pack : packs)
-        taken.add (pack->name);
+    {
+        taken.addIfNotAlreadyThere (pack->name);
+        taken.addArray (importedFoldersOf (*pack));
+    }
 
-    manager.pool.addJob (new OVPackImporter (*this, archive, manager.sampleManager.getImportedSamplesFolder(), std::move (taken)), true);
+    return taken;
 }
 
 bool OVPresetManager::addImportedPack (std::unique_ptr<Pack> pack)
 {
     const auto name = pack->name;
 
-    if (! addPack (std::move (pack)))
+    if (getTakenPackNames().contains (name) || ! addPack (std::move (pack)))
     {
         postPopup (OVPopupType::packNameExists, name);
         return false;
     }
 
-    // addPack made it the browser's pack; the rebuilt tree then selects and shows it.
-    browserFolder = FolderId::pack;
+    // The folder first, so that the panel's rebuild of its pack rows on packsChanged selects it.
+    setBrowserFolder (FolderId::pack, browserPack);
     listeners.call (&Listener::packsChanged);
     return true;
 }

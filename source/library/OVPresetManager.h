@@ -64,6 +64,9 @@ public:
 
     struct Pack
     {
+        /** The most characters an author or a description holds. */
+        static constexpr int maxAuthorLength = 30, maxDescriptionLength = 120;
+
         juce::String name, author, description;
 
         /** The pack's folder inside the sample library's "Imported Samples". */
@@ -113,7 +116,8 @@ public:
     /** The file an id names, or an empty juce::File for an id whose names could leave their folder. */
     juce::File getPresetFile (const juce::String& presetId) const;
 
-    /** The pack of an imported preset, -1 for other ids or an unknown pack. */
+    /** The pack of an imported preset: the one holding it, else the one its folder names; -1
+        for other ids or an unknown pack. */
     int16_t getPackIndexOfPreset (const juce::String& presetId) const;
 
     /** True for a non-empty name that stays inside its folder: not "." or "..", no separator. */
@@ -159,8 +163,9 @@ public:
     /** Makes the preset a member of that pack only; neither saves nor notifies. */
     void movePresetToPack (const juce::String& presetId, int16_t packIndex);
 
-    /** Deletes the pack's imported presets and its folder of them, and, when asked, its user
-        presets and its folder of imported samples; factory presets always stay. */
+    /** Deletes the pack's imported presets and their folders that no other pack's presets lie
+        in, and, when asked, its user presets and its folder of imported samples; factory presets
+        always stay. */
     void removePack (int16_t packIndex, bool removeUserPresets, bool removeImportedSamples);
 
     /** With an existing source file or a valid image, scales it on the pool to a longer side of
@@ -175,8 +180,9 @@ public:
     void exportPack (int16_t packIndex, const juce::File& target, std::function<void()> onDone);
 
     /** Unpacks a pack archive on the pool (OVPackImporter) and adds its pack; the message thread
-        then notifies packsChanged and makes it the browser's folder. A damaged archive raises
-        packImportError, a pack name already taken packNameExists, and neither leaves a file. */
+        then makes it the browser's folder (presetFolderChanged) and notifies packsChanged. A
+        damaged archive raises packImportError, a pack name already taken packNameExists, and
+        neither leaves a file. */
     void importPack (const juce::File& archive);
 
     /** The image of the pack the browser is creating, before it is added. */
@@ -222,6 +228,16 @@ private:
         one that exists or that another job is given at the same time. Empty when it cannot be
         created. Any thread. */
     static juce::File createImageCacheFile (const juce::File& cacheFolder, const juce::String& name);
+
+    /** The picture scaled to a longer side of packImageSize. Any thread. */
+    static juce::Image scaledToPackImageSize (const juce::Image& image);
+
+    /** Writes the picture as PNG over file; false when it could not be written whole. Any thread. */
+    static bool writePackImageFile (const juce::File& file, const juce::Image& image);
+
+    /** The names an imported pack may not take: the packs' names and the folders of their
+        imported presets. */
+    juce::StringArray getTakenPackNames() const;
 
     /** Adds an imported pack; false, with packNameExists, when its name was taken meanwhile. */
     bool addImportedPack (std::unique_ptr<Pack> pack);

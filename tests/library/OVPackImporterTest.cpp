@@ -1,3 +1,4 @@
+#include "OVPackImporter.h"
 #include "OVConstants.h"
 #include "OVPopupController.h"
 #include "OVPresetManager.h"
@@ -5,6 +6,7 @@
 #include "OVStateXml.h"
 #include "ovk/ZipWriter.h"
 #include "support/AudioFixtures.h"
+#include "support/ImageFixtures.h"
 #include "support/MessageThread.h"
 #include "support/TemporaryFolder.h"
 #include "support/ZipReader.h"
@@ -22,8 +24,9 @@ using Entries = std::vector<std::pair<juce::String, juce::MemoryBlock>>;
 struct PackRecorder : OVPresetManager::Listener
 {
     void packsChanged() override { ++packsChanges; }
+    void presetFolderChanged() override { ++folderChanges; }
 
-    int packsChanges = 0;
+    int packsChanges = 0, folderChanges = 0;
 };
 
 // A preset library of its own over a processor's sample library, with a pack "Trip" of a user
@@ -241,6 +244,7 @@ TEST_F (PackImport, ExportedPackComesBackWithItsPresetsSamplesAndImage)
     const auto oldImage = presets->getPacks()[0]->image.first;
     removeTrip();
     ASSERT_FALSE (importedSamples().getChildFile ("Trip").exists());
+    recorder.folderChanges = 0;
 
     import (archive);
 
@@ -253,6 +257,7 @@ TEST_F (PackImport, ExportedPackComesBackWithItsPresetsSamplesAndImage)
     EXPECT_EQ (pack.presets, (OVPresetManager::IdSet { "ITrip/Beat", "ITrip/Groove" }))
         << "every preset of the pack comes back as an imported one";
     EXPECT_EQ (recorder.packsChanges, 1);
+    EXPECT_EQ (recorder.folderChanges, 1) << "with no panel open, the library itself tells of its new folder";
     EXPECT_EQ (presets->getBrowserFolder(), OVPresetManager::FolderId::pack);
     EXPECT_EQ (presets->getBrowserPack(), 0);
 
@@ -264,7 +269,7 @@ TEST_F (PackImport, ExportedPackComesBackWithItsPresetsSamplesAndImage)
     ASSERT_NE (beat, nullptr);
     EXPECT_EQ (beat->getStringAttribute ("s0"), "Imported Samples/Trip/a.wav");
     EXPECT_EQ (beat->getStringAttribute ("s2"), "Imported Samples/Trip/b.wav");
-    EXPECT_EQ (beat->getStringAttribute ("s4"), "/nowhere/gone.wav") << "a sample the archive lacks keeps its path";
+    EXPECT_FALSE (beat->hasAttribute ("s4")) << "a track whose sample the archive lacks stays empty";
     EXPECT_EQ (OVStateXml::parse (presets->getPresetFile ("ITrip/Groove"))->getStringAttribute ("s1"), "Imported Samples/Trip/a.wav");
 
     // The image is a new file beside the old one, never over it.
@@ -291,16 +296,14 @@ TEST_F (PackImport, ExportedPackComesBackWithItsPresetsSamplesAndImage)
     EXPECT_EQ (popups (OVPopupType::packImportError), 0);
 }
 
-TEST_F (PackImport, LeftoverFoldersAreNeverWrittenOver)
+TEST_F (PackImport, LeftoverSampleFolderIsNeverWrittenOver)
 {
     const auto archive = exportTrip();
     removeTrip();
 
-    // A removal that kept the samples, and a stray preset in the pack's folder.
+    // A removal that kept the samples.
     const auto kept = importedSamples().getChildFile ("Trip/a.wav");
     ASSERT_TRUE (kept.getParentDirectory().createDirectory() && kept.replaceWithText ("kept"));
-    const auto stray = presets->getImportedFolder().getChildFile ("Trip/Beat.ovp");
-    ASSERT_TRUE (stray.getParentDirectory().createDirectory() && stray.replaceWithText ("stray"));
 
     import (archive);
 
@@ -308,9 +311,156 @@ TEST_F (PackImport, LeftoverFoldersAreNeverWrittenOver)
     const auto& pack = *presets->getPacks()[0];
     EXPECT_EQ (pack.sampleFolder, "Trip (2)");
     EXPECT_EQ (kept.loadFileAsString(), "kept");
-    EXPECT_EQ (stray.loadFileAsString(), "stray");
-    EXPECT_EQ (pack.presets.count ("ITrip/Beat (2)"), 1u);
-    EXPECT_EQ (OVStateXml::parse (presets->getPresetFile ("ITrip/Beat (2)"))->getStringAttribute ("s0"), "Imported Samples/Trip (2)/a.wav");
+    EXPECT_EQ (OVStateXml::parse (presets->getPresetFile ("ITrip/Beat"))->getStringAttribute ("s0"), "Imported Samples/Trip (2)/a.wav");
+}
+
+TEST_F (PackImport, PresetFolderOfAnotherPackIsNeverShared)
+{
+    const auto archive = exportTrip();
+    const auto stray = presets->getImportedFolder().getChildFile ("Trip/Beat.ovp");
+
+    // What removing the new pack would delete: a folder left on disk, or the folder of the
+    // presets that a renamed pack imported under the old name.
+    const std::vector<std::pair<const char*, std::function<void()>>> cases {
+        { "a leftover folder", [&]
+          {
+              removeTrip();
+              ASSERT_TRUE (stray.getParentDirectory().createDirectory() && stray.replaceWithText ("stray"));
+          } },
+        { "a pack's imported presets, their folder gone", [&]
+          {
+              EXPECT_EQ (stray.loadFileAsString(), "stray");
+              ASSERT_TRUE (stray.getParentDirectory().deleteRecursively());
+              on ([this]
+                  {
+                      auto pack = std::make_unique<Pack>();
+                      pack->name = "Other";
+                      pack->presets = { "ITrip/Beat" };
+                      ASSERT_TRUE (presets->addPack (std::move (pack))); });
+          } },
+    };
+
+    for (const auto& [name, prepare] : cases)
+    {
+        SCOPED_TRACE (name);
+        prepare();
+        closePopups();
+        const auto before = listing();
+        const auto packs = presets->getPacks().size();
+
+        import (archive);
+
+        EXPECT_EQ (popups (OVPopupType::packNameExists, "Trip"), 1);
+        EXPECT_EQ (presets->getPacks().size(), packs);
+        EXPECT_EQ (listing(), before);
+    }
+}
+
+TEST_F (PackImport, RenamedPackKeepsItsPresetsWhenItsArchiveComesBack)
+{
+    const auto archive = exportTrip();
+    removeTrip();
+    import (archive);
+    ASSERT_EQ (presets->getPacks().size(), 1u);
+    const auto imported = presets->getPacks()[0]->presets;
+    ASSERT_FALSE (imported.empty());
+
+    on ([this]
+        {
+            presets->setBrowserFolder (OVPresetManager::FolderId::pack, 0);
+            ASSERT_TRUE (presets->renamePack ("Trip old")); });
+    closePopups();
+
+    // The renamed pack's presets still lie in the folder of the old name.
+    import (archive);
+    EXPECT_EQ (popups (OVPopupType::packNameExists, "Trip"), 1);
+    ASSERT_EQ (presets->getPacks().size(), 1u);
+
+    for (const auto& id : imported)
+    {
+        EXPECT_TRUE (presets->getPresetFile (id).existsAsFile()) << id;
+        EXPECT_EQ (presets->getPackIndexOfPreset (id), 0) << id;
+    }
+
+    // A new pack of the old name neither takes them nor, removed, deletes them.
+    on ([&]
+        {
+            auto pack = std::make_unique<Pack>();
+            pack->name = "Trip";
+            ASSERT_TRUE (presets->addPack (std::move (pack)));
+            EXPECT_EQ (presets->getPackIndexOfPreset (*imported.begin()), 0);
+            presets->removePack (1, true, true); });
+    ASSERT_EQ (presets->getPacks().size(), 1u);
+
+    for (const auto& id : imported)
+        EXPECT_TRUE (presets->getPresetFile (id).existsAsFile()) << id;
+
+    // Once the renamed pack goes with its presets, the archive imports again.
+    on ([this]
+        { presets->removePack (0, true, true); });
+    closePopups();
+    import (archive);
+    ASSERT_EQ (presets->getPacks().size(), 1u);
+    EXPECT_EQ (presets->getPacks()[0]->presets, imported);
+    EXPECT_EQ (popups (OVPopupType::packNameExists), 0);
+}
+
+TEST_F (PackImport, ImportsStartedTogetherNeverShareAFolderOrFile)
+{
+    const auto archive = exportTrip();
+    removeTrip();
+
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE (round);
+        closePopups();
+
+        on ([&]
+            {
+                for (int i = 0; i < 4; ++i)
+                    presets->importPack (archive); });
+        waitForJobs();
+
+        ASSERT_EQ (presets->getPacks().size(), 1u);
+        EXPECT_EQ (popups (OVPopupType::packNameExists, "Trip"), 3);
+        EXPECT_EQ (popups (OVPopupType::packImportError), 0);
+
+        // The pack that came in has every file it names, whole.
+        const auto& pack = *presets->getPacks()[0];
+        EXPECT_EQ (pack.presets, (OVPresetManager::IdSet { "ITrip/Beat", "ITrip/Groove" }));
+        EXPECT_EQ (pack.sampleFolder, "Trip");
+
+        for (const auto& id : pack.presets)
+            EXPECT_NE (OVStateXml::parse (presets->getPresetFile (id)), nullptr) << id;
+
+        const auto samples = importedSamples().getChildFile ("Trip");
+        EXPECT_EQ (bytesOf (samples.getChildFile ("a.wav")), bytesOf (a));
+        EXPECT_EQ (bytesOf (samples.getChildFile ("b.wav")), bytesOf (b));
+        EXPECT_EQ (samples.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+        EXPECT_EQ (presets->getImportedFolder().getChildFile ("Trip").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+        EXPECT_FALSE (importedSamples().getChildFile ("Trip (2)").exists()) << "the refused imports leave no folder";
+
+        removeTrip();
+    }
+}
+
+TEST_F (PackImport, AuthorAndDescriptionAreClippedToWhatTheirEditorsHold)
+{
+    const auto good = exportTrip();
+    removeTrip();
+    auto entries = entriesOf (good);
+    auto& description = entries.back().second;
+    const auto text = description.toString()
+                          .replace ("author=\"Ann\"", "author=\"" + juce::String::repeatedString ("a", 40) + "\"")
+                          .replace ("description=\"Loops &amp; more\"", "description=\"" + juce::String::repeatedString ("d", 200) + "\"");
+    ASSERT_NE (text, description.toString());
+    description = juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    import (writeArchive ("long", entries));
+
+    ASSERT_EQ (presets->getPacks().size(), 1u);
+    EXPECT_EQ (presets->getPacks()[0]->author, juce::String::repeatedString ("a", Pack::maxAuthorLength));
+    EXPECT_EQ (presets->getPacks()[0]->description, juce::String::repeatedString ("d", Pack::maxDescriptionLength));
 }
 
 TEST_F (PackImport, TakenPackNameIsReportedAndImportsNothing)
@@ -391,6 +541,33 @@ TEST_F (PackImport, DamagedOrForeignArchivesAreReportedAndLeaveNothing)
         return file;
     };
 
+    // The image's entry holding a PNG whose header declares 10^12 pixels over a few bytes.
+    auto craftedImage = entries;
+    for (auto& e : craftedImage)
+        if (e.first.endsWith (".png"))
+            e.second = test::makeImageFileDeclaring (test::ImageFormat::png, 1000000, 1000000);
+
+    // The good entries and more than the limit of small ones, all from one file.
+    const auto crowded = temp.getChild ("crowded.dwpack");
+    {
+        const auto part = temp.getChild ("part");
+        ASSERT_TRUE (part.replaceWithText ("x"));
+        ovk::ZipWriter zip;
+
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            const auto file = temp.getChild ("crowded-" + juce::String ((int) i));
+            ASSERT_TRUE (file.replaceWithData (entries[i].second.getData(), entries[i].second.getSize()));
+            zip.addFile (file, 0, entries[i].first);
+        }
+
+        for (auto i = (int) entries.size(); i <= OVPackImporter::maxEntries; ++i)
+            zip.addFile (part, 0, "_extra/" + juce::String (i));
+
+        juce::FileOutputStream out (crowded);
+        ASSERT_TRUE (zip.writeToStream (out));
+    }
+
     const auto truncated = temp.getChild ("truncated.dwpack");
     truncated.replaceWithData (bytesOf (good).getData(), bytesOf (good).getSize() / 2);
     const auto text = temp.getChild ("text.dwpack");
@@ -417,6 +594,8 @@ TEST_F (PackImport, DamagedOrForeignArchivesAreReportedAndLeaveNothing)
         { "a pack name leaving its folder", writeArchive ("badname", replaced ("pack.ovx", description.replace ("name=\"Trip\"", "name=\"..\""))) },
         { "a sample index out of range", writeArchive ("badindex", replaced ("pack.ovx", description.replace ("s0=\"0\"", "s0=\"7\""))) },
         { "a preset that is no preset", writeArchive ("nopresetxml", replaced ("_presets/p1.ovp", "<Other/>")) },
+        { "an image declaring a huge size", writeArchive ("hugeimage", craftedImage) },
+        { "more entries than the limit", crowded },
         { "a sample whose bytes changed", patched ("crc", [] (juce::MemoryBlock& bytes)
                                                    { bytes[offsetOf (bytes, "_samples/s0", false) + 11 + 200] ^= 0x55; }) },
         { "a declared size beyond the limit", patched ("huge", [] (juce::MemoryBlock& bytes)

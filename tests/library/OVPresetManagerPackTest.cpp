@@ -4,6 +4,7 @@
 #include "OVProcessor.h"
 #include "OVStateXml.h"
 #include "support/AudioFixtures.h"
+#include "support/ImageFixtures.h"
 #include "support/MessageThread.h"
 #include "support/TemporaryFolder.h"
 #include "support/ZipReader.h"
@@ -566,10 +567,22 @@ TEST_F (Packs, ImagesReachOnlyPairsThatStillExist)
     EXPECT_EQ (presets->getNewPackImage().second.getWidth(), 200);
     EXPECT_TRUE (foreign.first.isEmpty());
 
-    // A picture that cannot be read is reported and changes nothing.
+    // A picture that cannot be read, or whose header declares more than the decoder could
+    // hold, is reported and changes nothing.
     const auto damaged = temp.getChild ("damaged.png");
     ASSERT_TRUE (damaged.replaceWithText ("not a picture"));
-    on ([&] { presets->setPackImage (-1, damaged, {}, &presets->getNewPackImage()); });
-    ASSERT_TRUE (test::waitUntil ([this] { return popups (OVPopupType::imageLoadError) == 1; }));
-    EXPECT_EQ (presets->getNewPackImage().second.getWidth(), 200);
+    const auto crafted = temp.getChild ("crafted.png");
+    const auto craftedBytes = test::makeImageFileDeclaring (test::ImageFormat::png, 1000000, 1000000);
+    ASSERT_TRUE (crafted.replaceWithData (craftedBytes.getData(), craftedBytes.getSize()));
+
+    auto reports = 0;
+
+    for (const auto& file : { damaged, crafted })
+    {
+        on ([&] { presets->setPackImage (-1, file, {}, &presets->getNewPackImage()); });
+        ASSERT_TRUE (test::waitUntil ([&] { return popups (OVPopupType::imageLoadError) == reports + 1; })) << file.getFileName();
+        ++reports;
+        waitForJobs();
+        EXPECT_EQ (presets->getNewPackImage().second.getWidth(), 200);
+    }
 }

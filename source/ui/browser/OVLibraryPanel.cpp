@@ -1492,13 +1492,13 @@ OVLibraryPanel::PackHeader::PackHeader (OVLibraryPanel* owner)
     authorEditButton = makeIconButton ("library_edit", 35);
     addAndMakeVisible (*authorEditButton);
     authorEditor = std::make_unique<juce::TextEditor>();
-    authorEditor->setInputRestrictions (30);
+    authorEditor->setInputRestrictions (OVPresetManager::Pack::maxAuthorLength);
     addChildComponent (*authorEditor);
 
     descriptionEditButton = makeIconButton ("library_edit", 35);
     addAndMakeVisible (*descriptionEditButton);
     descriptionEditor = std::make_unique<juce::TextEditor>();
-    descriptionEditor->setInputRestrictions (120);
+    descriptionEditor->setInputRestrictions (OVPresetManager::Pack::maxDescriptionLength);
     descriptionEditor->setMultiLine (true, true);
     addChildComponent (*descriptionEditor);
 

@@ -105,7 +105,8 @@ namespace
     constexpr double onsetRise = 8.0;
     constexpr int onsetGapSections = 16;
 
-    // Frames whose window reaches this close to an onset treat it as theirs (fraction of a block).
+    // Frames whose window reaches this close to an onset treat it as theirs (fraction of a block);
+    // stretched by more than 2, fewer do (see onsetReachAt()).
     constexpr double onsetReach = 0.45;
 
     // Slopes of the envelope's cubic through the harmonics, as a part of the neighbours' slope:
@@ -402,9 +403,47 @@ void SpectralStretch::detectOnsets (int64_t start, int count) noexcept
     }
 }
 
-bool SpectralStretch::findOnsetNear (int64_t centre, int64_t& onset) const noexcept
+int64_t SpectralStretch::onsetReachAt (double rate) const noexcept
 {
-    auto best = (int64_t) (onsetReach * block);
+    const auto reach = onsetReach * block;
+
+    if (rate <= 2.0)
+        return (int64_t) reach;
+
+    // An onset d from the centre moves by (rate - 1) d, and the frame's content with it, out of
+    // its own window: the overlap would then hold only what stayed, lifted to the level of the
+    // whole. The move is kept to a shrinking share of the reach. The frames beyond hold the input
+    // only up to the onset, so their output ends (rate - 1) d before the stretched onset, while
+    // the onset's first frame reaches back half a block and its own distance from it; the reach
+    // keeps the two overlapping, and at least one frame for every onset.
+    const auto hop = interval / rate;
+    const auto moved = reach / ((rate - 1.0) * std::sqrt (rate - 1.0));
+    const auto covered = (0.5 * block - hop) / (rate - 2.0) - hop;
+    return (int64_t) std::max (std::min (moved, covered), 0.5 * hop + 1.0);
+}
+
+void SpectralStretch::findHeldRange (int64_t centre, int& from, int& to) const noexcept
+{
+    // The input of the window between the nearest onsets on either side of its centre; the
+    // onsets themselves belong to their own frames.
+    const auto start = centre - block / 2;
+    from = 0;
+    to = block;
+
+    for (int i = 0; i < onsetCount; ++i)
+    {
+        const auto n = onsets[i] - start;
+
+        if (n >= 0 && onsets[i] <= centre)
+            from = std::max (from, (int) n + 1);
+        else if (onsets[i] > centre && n < block)
+            to = std::min (to, (int) n);
+    }
+}
+
+bool SpectralStretch::findOnsetNear (int64_t centre, int64_t reach, int64_t& onset) const noexcept
+{
+    auto best = reach;
     auto found = false;
 
     for (int i = 0; i < onsetCount; ++i)
@@ -456,12 +495,22 @@ void SpectralStretch::renderFrame (int64_t analysisEnd, double rate, bool forceR
         rate = (double) interval / (double) hop;
 
     lastRate = rate;
-    analyse (centre);
 
     int64_t onset = 0;
-    const auto nearOnset = findOnsetNear (centre, onset);
+    const auto reach = onsetReachAt (rate);
+    const auto nearOnset = findOnsetNear (centre, reach, onset);
     const auto transient = forceReset || ! havePrevious || nearOnset;
     const auto onsetOffset = nearOnset ? (double) (onset - centre) : 0.0;
+
+    // Past the shrunken reach, an onset kept in the window would sound where the frame is rather
+    // than where the stretch puts it: an echo up to half a block away. The frame leaves it out,
+    // and what lies beyond it, to the onset's own frames.
+    auto heldFrom = 0, heldTo = block;
+
+    if (! transient && reach < (int64_t) (onsetReach * block))
+        findHeldRange (centre, heldFrom, heldTo);
+
+    analyse (centre, heldFrom, heldTo);
 
     // Moving the onset by (rate - 1) x its offset puts it where the stretch maps it, in every
     // frame that holds it, so it adds up to one sharp onset.
@@ -469,7 +518,7 @@ void SpectralStretch::renderFrame (int64_t analysisEnd, double rate, bool forceR
 
     // While the first frames after a seek fill, a steady partial grows by the window its frame
     // gained on the last; only growth beyond that marks it as new.
-    const auto empty = (int) std::clamp (block / 2 - centre, (int64_t) 0, (int64_t) block);
+    const auto empty = std::max (heldFrom, (int) std::clamp (block / 2 - centre, (int64_t) 0, (int64_t) block));
     const auto held = heldShare (empty);
     const auto growth = measured ? (held / lastHeld) * (held / lastHeld) : 1.0f;
     lastHeld = held;
@@ -479,7 +528,7 @@ void SpectralStretch::renderFrame (int64_t analysisEnd, double rate, bool forceR
     synthesise (numPeaks);
 
     const auto outputCentre = outputPosition + outputLatency();
-    addFrame (outputCentre, transient ? (int) std::lround (timeShift) : 0, empty);
+    addFrame (outputCentre, transient ? (int) std::lround (timeShift) : 0, empty, heldTo);
 
     // Frames one interval apart in both input and output map every output sample to one input
     // sample, which an untransposed output can then take as it is.
@@ -504,7 +553,7 @@ float SpectralStretch::heldShare (int empty) const noexcept
     return std::max (sum / (0.5f * (float) block), 1.0e-6f);
 }
 
-void SpectralStretch::analyse (int64_t centre) noexcept
+void SpectralStretch::analyse (int64_t centre, int heldFrom, int heldTo) noexcept
 {
     const auto half = block / 2;
     const auto right = block - half;
@@ -525,6 +574,15 @@ void SpectralStretch::analyse (int64_t centre) noexcept
 
         for (int j = 1; j <= half; ++j)
             frame[fftSize - j] = ring[(size_t) ((uint64_t) (centre - j) & inputMask)] * window[(size_t) (half - j)];
+
+        const auto clear = [&] (int n)
+        { frame[n < half ? fftSize - half + n : n - half] = 0.0f; };
+
+        for (int n = 0; n < heldFrom; ++n)
+            clear (n);
+
+        for (int n = heldTo; n < block; ++n)
+            clear (n);
 
         auto* spectrum = current (c);
         fftwf_execute_dft_r2c (plans->forward, frame, reinterpret_cast<fftwf_complex*> (spectrum));
@@ -883,7 +941,7 @@ void SpectralStretch::synthesise (int numPeaks) noexcept
     }
 }
 
-void SpectralStretch::addFrame (int64_t centre, int contentShift, int empty) noexcept
+void SpectralStretch::addFrame (int64_t centre, int contentShift, int empty, int full) noexcept
 {
     // The frame holds the input windowed around its centre, the part that moves with an onset
     // moved by contentShift; the sum of both windows at every sample normalises the overlap.
@@ -894,20 +952,36 @@ void SpectralStretch::addFrame (int64_t centre, int contentShift, int empty) noe
     // The seek's own frame holds nothing before its centre and is alone in holding the passage's
     // first samples until the next frame's first held one; windowed again after its centre, the
     // overlap there would thin below the floor of the sum.
+    // Samples from full on held nothing either (an onset the frame leaves to its own frames);
+    // the frame falls over the sections before them.
     const auto half = block / 2;
     const auto first = empty >= half;
     const auto rise = first ? 0 : 4 * sectionLength;
+    const auto fall = 4 * sectionLength;
 
     const auto heldAt = [&] (int n)
     {
-        if (empty == 0 || n >= empty + rise)
-            return 1.0f;
-
-        if (n < empty)
+        if (n >= full)
             return 0.0f;
 
-        const auto x = (float) (n - empty) / (float) rise;
-        return x * x;
+        auto held = 1.0f;
+
+        if (empty > 0 && n < empty + rise)
+        {
+            if (n < empty)
+                return 0.0f;
+
+            const auto x = (float) (n - empty) / (float) rise;
+            held = x * x;
+        }
+
+        if (full < block && n >= full - fall)
+        {
+            const auto x = (float) (full - n) / (float) fall;
+            held *= x * x;
+        }
+
+        return held;
     };
 
     for (int j = -half; j < block - half; ++j)

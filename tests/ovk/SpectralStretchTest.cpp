@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -272,6 +273,118 @@ TEST (SpectralStretch, ClicksStaySharpAndLandAtTheirStretchedTime)
                 energy += (double) out[(size_t) j] * out[(size_t) j];
 
             EXPECT_NEAR (10.0 * std::log10 (energy), 0.0, 3.0) << "click " << click;
+        }
+    }
+}
+
+TEST (SpectralStretch, ClicksStretchedFarLeaveNoEchoesBetweenThem)
+{
+    constexpr int period = 5512;
+
+    for (const auto ratio : { 3.0, 4.0, 6.0 })
+    {
+        SCOPED_TRACE (ratio);
+        Stretch s;
+        const auto out = s.run ([] (int, int64_t i)
+                                { return i % period == 0 ? 1.0f : 0.0f; },
+                                ratio,
+                                (int) sampleRate * 8)[0];
+
+        auto loudest = 0.0f, echo = 0.0f;
+
+        for (int click = 2; (click + 2) * period * ratio + 4096 < out.size(); ++click)
+        {
+            const auto expected = (int) std::lround (click * period * ratio);
+            const auto next = (int) std::lround ((click + 1) * period * ratio);
+            auto peak = expected;
+
+            for (int j = expected - 441; j <= expected + 441; ++j)
+                if (std::abs (out[(size_t) j]) > std::abs (out[(size_t) peak]))
+                    peak = j;
+
+            EXPECT_NEAR (peak, expected, 8) << "click " << click;
+            loudest = std::max (loudest, std::abs (out[(size_t) peak]));
+
+            for (int j = expected + 64; j < next - 64; ++j)
+                echo = std::max (echo, std::abs (out[(size_t) j]));
+        }
+
+        EXPECT_LT (20.0 * std::log10 (echo / loudest), -40.0);
+    }
+}
+
+TEST (SpectralStretch, StretchedDrumHitsKeepTheirLevelAndTheirDecay)
+{
+    // Hat-like noise bursts every 5512 samples, every fourth with a snare-like longer one.
+    constexpr int hit = 5512, seconds = 8;
+    std::vector<float> noise ((size_t) sampleRate * 2);
+    std::mt19937 random (7);
+
+    for (auto& x : noise)
+        x = (float) ((random() / 4294967296.0 * 2.0 - 1.0) * std::sqrt (3.0));
+
+    const auto drums = [&] (int, int64_t i)
+    {
+        const auto sinceHat = (double) (i % hit), sinceSnare = (double) (i % (4 * hit));
+        const auto level = 0.3 * std::exp (-sinceHat / (0.02 * sampleRate)) + 0.5 * std::exp (-sinceSnare / (0.06 * sampleRate));
+        return (float) level * noise[(size_t) i % noise.size()];
+    };
+
+    const auto rms = [] (const float* x, int n)
+    {
+        auto sum = 0.0;
+
+        for (int i = 0; i < n; ++i)
+            sum += (double) x[i] * x[i];
+
+        return std::sqrt (sum / n);
+    };
+
+    for (const auto ratio : { 1.2, 2.0, 3.0, 4.0, 6.0 })
+    {
+        SCOPED_TRACE (ratio);
+        const auto length = (int) sampleRate * seconds;
+        std::vector<float> in ((size_t) (length / ratio) + block);
+
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = drums (0, (int64_t) i);
+
+        Stretch s;
+        const auto out = s.run (drums, ratio, length)[0];
+
+        // Past the first frames and short of the end, against the same stretch of the input.
+        const auto skip = 3 * block, span = length - skip - block;
+        const auto inStart = (int) (skip / ratio), inSpan = (int) (span / ratio);
+        const auto reference = rms (in.data() + inStart, inSpan);
+        EXPECT_NEAR (20.0 * std::log10 (rms (out.data() + skip, span) / reference), 0.0, 2.0);
+
+        // No hit louder than the input's, and no drop-out below the quietest of the input's decay.
+        const auto quietest = [&] (const float* x, int n)
+        {
+            auto lowest = 1.0e9;
+
+            for (int i = 0; i + 1024 <= n; i += 512)
+                lowest = std::min (lowest, rms (x + i, 1024));
+
+            return lowest;
+        };
+
+        EXPECT_GT (20.0 * std::log10 (quietest (out.data() + skip, span) / quietest (in.data() + inStart, inSpan)), -6.0);
+
+        for (int b = 2; (b + 1) * hit * ratio + 4096 < length; ++b)
+        {
+            const auto p = b * hit, q = (int) std::lround (p * ratio);
+            auto inPeak = 0.0, outPeak = 0.0;
+
+            for (int i = p - 256; i < p + 2048; i += 32)
+                inPeak = std::max (inPeak, rms (in.data() + i, 256));
+
+            for (int i = q - 1024; i < q + 4096; i += 32)
+                outPeak = std::max (outPeak, rms (out.data() + i, 256));
+
+            const auto peak = 20.0 * std::log10 (outPeak / inPeak);
+            EXPECT_LT (peak, 1.5) << "hit " << b;
+            EXPECT_GT (peak, -4.5) << "hit " << b;
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "support/DesktopInput.h"
 #include "support/EditorRender.h"
 #include "support/MessageThread.h"
+#include "support/PanelWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -16,24 +17,6 @@
 
 namespace
 {
-/** The panel alone in a window of the size the editor gives it at 1600 x 1200. */
-struct PanelWindow : juce::Component
-{
-    explicit PanelWindow (OVManager& manager)
-        : panel (manager)
-    {
-        setLookAndFeel (&laf);
-        addAndMakeVisible (panel);
-        setSize (1200, 250);
-        panel.setBounds (getLocalBounds());
-    }
-
-    ~PanelWindow() override { setLookAndFeel (nullptr); }
-
-    OVDefaultLAF laf;
-    OVControlPanel panel;
-};
-
 juce::AudioProcessorEditor* makeEditor (OVProcessor& p)
 {
     return new OVEditor (p);
@@ -86,7 +69,9 @@ public:
     void clickRightArrow (OVStepper& stepper) { input.click (stepper, at (stepper, 0.9f)); }
 
     test::MessageThreadOwned<OVProcessor> processor { makeEditor };
-    test::MessageThreadOwned<PanelWindow> window { processor->getManager() };
+
+    // The size the editor gives the panel at 1600 x 1200.
+    test::MessageThreadOwned<test::PanelWindow<OVControlPanel>> window { 1200, 250, processor->getManager() };
     test::DesktopInput input { *window };
 };
 } // namespace

@@ -1,5 +1,4 @@
 #include "OVExportPanel.h"
-#include "OVDefaultLAF.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
 
@@ -7,6 +6,7 @@
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"
 #include "support/MessageThread.h"
+#include "support/PanelWindow.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,25 +16,17 @@
 namespace
 {
 /** The export panel in a window; records what it hands to the system's drag and drop. */
-struct Window : juce::Component
+struct Window : test::PanelWindow<OVExportPanel>
 {
     explicit Window (OVManager& manager)
-        : panel (manager)
+        : PanelWindow (1200, 520, manager)
     {
-        setLookAndFeel (&laf);
-        setSize (1200, 520);
-        panel.setBounds (getLocalBounds());
         panel.dragOut = [this] (const juce::File& file)
         { dragged.add (file); };
         panel.onClick = [this]
         { ++clicks; };
-        addAndMakeVisible (panel);
     }
 
-    ~Window() override { setLookAndFeel (nullptr); }
-
-    OVDefaultLAF laf;
-    OVExportPanel panel;
     juce::Array<juce::File> dragged;
     int clicks = 0;
 };

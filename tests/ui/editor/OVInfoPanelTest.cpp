@@ -1,31 +1,24 @@
 #include "OVInfoPanel.h"
-#include "OVDefaultLAF.h"
 
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"
 #include "support/MessageThread.h"
+#include "support/PanelWindow.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 /** The info panel at the size it has in a default editor; records the pages it opens. */
-struct Window : juce::Component
+struct Window : test::PanelWindow<OVInfoPanel>
 {
     Window()
+        : PanelWindow (1066, 760)
     {
-        setLookAndFeel (&laf);
-        setSize (1066, 760);
-        panel.setBounds (getLocalBounds());
         panel.onClick = [this]
         { ++clicks; };
-        addAndMakeVisible (panel);
     }
 
-    ~Window() override { setLookAndFeel (nullptr); }
-
-    OVDefaultLAF laf;
-    OVInfoPanel panel;
     int clicks = 0;
 };
 

@@ -1,6 +1,5 @@
 #include "OVMixerPanel.h"
 #include "OVControlPanel.h"
-#include "OVDefaultLAF.h"
 #include "OVEditor.h"
 #include "OVExportPanel.h"
 #include "OVProcessor.h"
@@ -9,6 +8,7 @@
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"
 #include "support/MessageThread.h"
+#include "support/PanelWindow.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,23 +16,15 @@
 namespace
 {
 /** The mixer in a window of the sequencer panel's proportions; counts the panel's clicks. */
-struct Window : juce::Component
+struct Window : test::PanelWindow<OVMixerPanel>
 {
     explicit Window (OVManager& manager)
-        : mixer (manager)
+        : PanelWindow (1200, 520, manager)
     {
-        setLookAndFeel (&laf);
-        setSize (1200, 520);
-        mixer.setBounds (getLocalBounds());
-        mixer.onClick = [this]
+        panel.onClick = [this]
         { ++clicks; };
-        addAndMakeVisible (mixer);
     }
 
-    ~Window() override { setLookAndFeel (nullptr); }
-
-    OVDefaultLAF laf;
-    OVMixerPanel mixer;
     int clicks = 0;
 };
 
@@ -51,7 +43,7 @@ protected:
         window.reset();
     }
 
-    OVMixerPanel& mixer() { return (*window)->mixer; }
+    OVMixerPanel& mixer() { return (*window)->panel; }
     OVSequencer& sequencer() { return manager.sequencer; }
 
     /** The centre of track t's column (t = 6 is the master) at the height of value. */

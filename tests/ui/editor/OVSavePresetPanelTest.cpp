@@ -1,34 +1,26 @@
 #include "OVSavePresetPanel.h"
 #include "OVConstants.h"
-#include "OVDefaultLAF.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
 
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"
 #include "support/MessageThread.h"
+#include "support/PanelWindow.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-struct Window : juce::Component
+struct Window : test::PanelWindow<OVSavePresetPanel>
 {
     explicit Window (OVManager& manager)
-        : form (manager)
+        : PanelWindow (600, 300, manager)
     {
-        setLookAndFeel (&laf);
-        setSize (600, 300);
-        form.setBounds (getLocalBounds());
-        form.onSaved = [this]
+        panel.onSaved = [this]
         { ++saved; };
-        addAndMakeVisible (form);
     }
 
-    ~Window() override { setLookAndFeel (nullptr); }
-
-    OVDefaultLAF laf;
-    OVSavePresetPanel form;
     int saved = 0;
 };
 
@@ -47,7 +39,7 @@ protected:
         window.reset();
     }
 
-    OVSavePresetPanel& form() { return (*window)->form; }
+    OVSavePresetPanel& form() { return (*window)->panel; }
     OVPresetManager& presets() { return manager.presetManager; }
 
     /** The types of the open popups, which are then closed with result. */

@@ -1,6 +1,7 @@
 #include "OVLibraryList.h"
 
 #include "OVColours.h"
+#include "OVIcons.h"
 
 OVLibraryList::OVLibraryList (bool multiSelect)
 {
@@ -29,4 +30,14 @@ bool OVLibraryList::keyPressed (const juce::KeyPress& key)
 
     deleteSelected();
     return true;
+}
+
+std::unique_ptr<OVDrawableButton> OVLibraryList::makeRowButton (juce::Component& parent, const char* normal, const char* down, const char* toggledOn, int padding)
+{
+    auto button = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
+    button->setImages (getIcon (normal), nullptr, down != nullptr ? getIcon (down) : nullptr, nullptr, toggledOn != nullptr ? getIcon (toggledOn) : nullptr);
+    button->imagePadding = padding;
+    button->setWantsKeyboardFocus (false);
+    parent.addAndMakeVisible (*button);
+    return button;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OVDrawableButton.h"
 #include "ovk/ViewportDragScroller.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,6 +30,12 @@ protected:
     };
 
     virtual void deleteSelected() = 0;
+
+    /** A row's icon button, shown on parent; it never takes the keyboard focus from the list. */
+    static std::unique_ptr<OVDrawableButton> makeRowButton (juce::Component& parent, const char* normal, const char* down, const char* toggledOn, int padding);
+
+    /** How long a row is held still before a press becomes a drag. */
+    static constexpr int longPressMs = 400;
 
     std::unique_ptr<ovk::ViewportDragScroller> dragScroller;
 };

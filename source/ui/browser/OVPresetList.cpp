@@ -15,18 +15,6 @@ namespace
 constexpr int closedHeight = 7;
 constexpr int openHeight = 47;
 constexpr int heightStep = 5;
-constexpr int longPressMs = 400;
-
-std::unique_ptr<OVDrawableButton> makeRowButton (juce::Component& parent, const char* normal, const char* down, const char* toggledOn, int padding)
-{
-    auto button = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
-    button->setImages (getIcon (normal), nullptr, down != nullptr ? getIcon (down) : nullptr, nullptr, toggledOn != nullptr ? getIcon (toggledOn) : nullptr);
-    button->imagePadding = padding;
-    // The list keeps the keyboard focus, so that Delete reaches it.
-    button->setWantsKeyboardFocus (false);
-    parent.addAndMakeVisible (*button);
-    return button;
-}
 } // namespace
 
 //==============================================================================

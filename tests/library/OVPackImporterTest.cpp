@@ -1,14 +1,8 @@
 #include "OVPackImporter.h"
-#include "OVConstants.h"
-#include "OVPopupController.h"
-#include "OVPresetManager.h"
-#include "OVProcessor.h"
 #include "OVStateXml.h"
 #include "ovk/ZipWriter.h"
-#include "support/AudioFixtures.h"
 #include "support/ImageFixtures.h"
-#include "support/MessageThread.h"
-#include "support/TemporaryFolder.h"
+#include "support/PackLibraryFixture.h"
 #include "support/ZipReader.h"
 
 #include <gtest/gtest.h>
@@ -31,54 +25,25 @@ struct PackRecorder : OVPresetManager::Listener
 
 // A preset library of its own over a processor's sample library, with a pack "Trip" of a user
 // preset and an imported one, two tone samples and an image, exported as an archive.
-class PackImport : public ::testing::Test
+class PackImport : public test::PackLibraryFixture
 {
 protected:
     PackImport()
     {
-        folders.documentsFolder = temp.getChild ("Documents");
-        folders.factorySamplesFolder = folders.documentsFolder.getChildFile ("Factory Samples");
-        folders.presetsFolder = temp.getChild ("Presets");
-
         on ([this]
-            {
-                presets = std::make_unique<OVPresetManager> (manager, folders);
-                presets->addListener (&recorder); });
+            { presets->addListener (&recorder); });
     }
 
     ~PackImport() override
     {
         on ([this]
-            {
-                presets->removeListener (&recorder);
-                presets.reset(); });
+            { presets->removeListener (&recorder); });
         manager.pool.removeAllJobs (true, 10000);
-        test::drainMessageQueue();
         importedSamples().getChildFile ("Trip").deleteRecursively();
         importedSamples().getChildFile ("Trip (2)").deleteRecursively();
     }
 
-    void on (const std::function<void()>& fn) { test::runOnMessageThread (fn); }
-
-    void waitForJobs()
-    {
-        ASSERT_TRUE (test::waitUntil ([this]
-                                      { return manager.pool.getNumJobs() == 0; },
-                                      20000));
-        test::drainMessageQueue();
-    }
-
     juce::File importedSamples() const { return manager.getSampleLibraryRoot().getChildFile ("Imported Samples"); }
-
-    int popups (OVPopupType type, const juce::String& text = {})
-    {
-        int n = 0;
-        on ([&]
-            {
-                for (auto& popup : manager.popupController->getPopups())
-                    n += popup->getType() == type && popup->getMessage().getText().contains (text); });
-        return n;
-    }
 
     void closePopups()
     {
@@ -90,33 +55,11 @@ protected:
                     controller.removePopupMessage (controller.getPopups().back()->getType(), 0); });
     }
 
-    void writePreset (const juce::String& id, const std::map<int, juce::String>& samples)
-    {
-        juce::XmlElement element (OVConstants::presetId);
-        element.setAttribute ("v", 2);
-        element.setAttribute ("pv", "1.2.0");
-
-        for (const auto& [track, path] : samples)
-            element.setAttribute ("s" + juce::String (track), path);
-
-        const auto file = presets->getPresetFile (id);
-        ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        ASSERT_TRUE (element.writeTo (file)) << id;
-    }
-
-    juce::File writeSample (const juce::String& name, double frequency)
-    {
-        const auto file = temp.getChild ("Samples").getChildFile (name);
-        file.getParentDirectory().createDirectory();
-        EXPECT_TRUE (test::writeWav (file, test::makeTone (2, 3000, 44100.0, frequency), 44100.0));
-        return file;
-    }
-
     /** Makes the pack "Trip", exports it to trip.dwpack and returns that archive. */
     juce::File exportTrip()
     {
-        a = writeSample ("a.wav", 440.0);
-        b = writeSample ("b.wav", 660.0);
+        a = writeSample ("a.wav", 3000, 440.0);
+        b = writeSample ("b.wav", 3000, 660.0);
         writePreset ("UBeat", { { 0, a.getFullPathName() }, { 2, b.getFullPathName() }, { 4, "/nowhere/gone.wav" } });
         writePreset ("ITrip/Groove", { { 1, a.getFullPathName() } });
 
@@ -227,11 +170,6 @@ protected:
         return entries;
     }
 
-    test::TemporaryFolder temp;
-    OVDataFolders folders;
-    test::MessageThreadOwned<OVProcessor> processor;
-    OVManager& manager = processor->getManager();
-    std::unique_ptr<OVPresetManager> presets;
     PackRecorder recorder;
     juce::File a, b;
 };

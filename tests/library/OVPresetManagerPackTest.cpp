@@ -1,12 +1,6 @@
-#include "OVConstants.h"
-#include "OVPopupController.h"
-#include "OVPresetManager.h"
-#include "OVProcessor.h"
 #include "OVStateXml.h"
-#include "support/AudioFixtures.h"
 #include "support/ImageFixtures.h"
-#include "support/MessageThread.h"
-#include "support/TemporaryFolder.h"
+#include "support/PackLibraryFixture.h"
 #include "support/ZipReader.h"
 
 #include <gtest/gtest.h>
@@ -30,74 +24,22 @@ struct ImageRecorder : OVPresetManager::Listener
 
 // Packs of a preset library of its own, with the system's temporary folder pointed at a folder
 // of the test, so that what an export leaves behind can be seen.
-class Packs : public ::testing::Test
+class Packs : public test::PackLibraryFixture
 {
 protected:
     Packs()
     {
-        folders.documentsFolder = temp.getChild ("Documents");
-        folders.factorySamplesFolder = folders.documentsFolder.getChildFile ("Factory Samples");
-        folders.presetsFolder = temp.getChild ("Presets");
         tempFolder.createDirectory();
         setenv ("TMPDIR", tempFolder.getFullPathName().toRawUTF8(), 1);
-
         on ([this]
-            {
-                presets = std::make_unique<OVPresetManager> (manager, folders);
-                presets->addListener (&recorder); });
+            { presets->addListener (&recorder); });
     }
 
     ~Packs() override
     {
         on ([this]
-            {
-                presets->removeListener (&recorder);
-                presets.reset(); });
-        manager.pool.removeAllJobs (true, 10000);
-        test::drainMessageQueue();
+            { presets->removeListener (&recorder); });
         unsetenv ("TMPDIR");
-    }
-
-    void on (const std::function<void()>& fn) { test::runOnMessageThread (fn); }
-
-    void waitForJobs()
-    {
-        ASSERT_TRUE (test::waitUntil ([this] { return manager.pool.getNumJobs() == 0; }, 20000));
-        test::drainMessageQueue();
-    }
-
-    int popups (OVPopupType type)
-    {
-        int n = 0;
-        on ([&]
-            {
-                for (auto& popup : manager.popupController->getPopups())
-                    n += popup->getType() == type;
-            });
-        return n;
-    }
-
-    /** A preset file whose tracks name the given sample paths, as the state writer stores them. */
-    void writePreset (const juce::String& id, const std::map<int, juce::String>& samples = {})
-    {
-        juce::XmlElement element (OVConstants::presetId);
-        element.setAttribute ("v", 2);
-        element.setAttribute ("pv", "1.2.0");
-
-        for (const auto& [track, path] : samples)
-            element.setAttribute ("s" + juce::String (track), path);
-
-        const auto file = presets->getPresetFile (id);
-        ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        ASSERT_TRUE (element.writeTo (file)) << id;
-    }
-
-    juce::File writeSample (const juce::String& name, int numSamples)
-    {
-        const auto file = temp.getChild ("Samples").getChildFile (name);
-        file.getParentDirectory().createDirectory();
-        EXPECT_TRUE (test::writeWav (file, test::makeTone (2, numSamples, 44100.0, 440.0), 44100.0));
-        return file;
     }
 
     int16_t addPack (const juce::String& name, std::initializer_list<const char*> ids = {})
@@ -148,12 +90,7 @@ protected:
         return result;
     }
 
-    test::TemporaryFolder temp;
     const juce::File tempFolder = temp.getChild ("tmp");
-    OVDataFolders folders;
-    test::MessageThreadOwned<OVProcessor> processor;
-    OVManager& manager = processor->getManager();
-    std::unique_ptr<OVPresetManager> presets;
     ImageRecorder recorder;
 };
 
@@ -169,7 +106,7 @@ std::unique_ptr<juce::XmlElement> descriptionOf (const std::vector<test::ZipEntr
 //==============================================================================
 TEST_F (Packs, ExportWritesTheImagePresetsSharedSamplesAndDescriptionStoredInOrder)
 {
-    const auto a = writeSample ("a.wav", 30000), b = writeSample ("b.wav", 500), c = writeSample ("c.wav", 700);
+    const auto a = writeSample ("a.wav", 30000, 440.0), b = writeSample ("b.wav", 500, 440.0), c = writeSample ("c.wav", 700, 440.0);
     const juce::Time stamp (2024, 2, 9, 13, 45, 31, 700, false);
     ASSERT_TRUE (a.setLastModificationTime (stamp));
 
@@ -298,7 +235,7 @@ TEST_F (Packs, ExportToAFolderThatTakesNoFileIsReportedAndWritesNothing)
 
 TEST_F (Packs, ExportThatFailsWhileWritingDeletesItsPartialArchive)
 {
-    const auto big = writeSample ("big.wav", 100000);
+    const auto big = writeSample ("big.wav", 100000, 440.0);
     writePreset ("Ux", { { 0, big.getFullPathName() } });
     const auto index = addPack ("pk", { "Ux" });
     const auto archive = temp.getChild ("pk.dwpack");

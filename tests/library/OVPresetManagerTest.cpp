@@ -471,17 +471,7 @@ TEST_F (PresetLibrary, AnIndexChangeStillQueuedAtTheEndIsWritten)
 {
     // Every pool thread waits, so the index write stays queued while the library goes.
     juce::WaitableEvent release (true);
-    std::atomic<int> waiting { 0 };
-    const auto threads = manager.pool.getNumThreads();
-
-    for (int i = 0; i < threads; ++i)
-        manager.pool.addJob ([&]
-                             {
-                                 ++waiting;
-                                 release.wait (20000); });
-
-    ASSERT_TRUE (test::waitUntil ([&]
-                                  { return waiting == threads; }));
+    ASSERT_TRUE (test::blockPool (manager.pool, release));
     on ([this]
         {
             presets->setFavorite ("Ulast", true);
@@ -503,17 +493,7 @@ TEST_F (PresetLibrary, ReloadingWhileAChangeIsQueuedKeepsTheChange)
                                   { return presets->getPendingIndexWrites() == 0; }));
 
     juce::WaitableEvent release (true);
-    std::atomic<int> waiting { 0 };
-    const auto threads = manager.pool.getNumThreads();
-
-    for (int i = 0; i < threads; ++i)
-        manager.pool.addJob ([&]
-                             {
-                                 ++waiting;
-                                 release.wait (20000); });
-
-    ASSERT_TRUE (test::waitUntil ([&]
-                                  { return waiting == threads; }));
+    ASSERT_TRUE (test::blockPool (manager.pool, release));
     on ([this]
         {
             presets->setFavorite ("Uqueued", true);

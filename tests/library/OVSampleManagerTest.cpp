@@ -105,17 +105,6 @@ protected:
         return found;
     }
 
-    /** Keeps every pool thread busy until release is signalled, so no later job starts. */
-    void blockPool (juce::WaitableEvent& release)
-    {
-        for (int i = 0; i < manager.pool.getNumThreads(); ++i)
-            manager.pool.addJob (std::function<juce::ThreadPoolJob::JobStatus()> ([&release]
-            {
-                release.wait (20000);
-                return juce::ThreadPoolJob::jobHasFinished;
-            }));
-    }
-
     /** Presses the button with result on the newest popup of type; false when none is open. */
     bool answer (OVPopupType type, int result)
     {
@@ -293,7 +282,7 @@ TEST_F (SampleManager, AChangeRightBeforeTheEndIsWritten)
 
     // Every pool thread busy: the writer cannot start before the manager goes.
     juce::WaitableEvent release { true };
-    blockPool (release);
+    ASSERT_TRUE (test::blockPool (manager.pool, release));
 
     onMessageThread ([&] (OVSampleManager& s) { s.addToUserSamples (ovk::File (user)); });
     test::runOnMessageThread ([&] { samples.reset(); });
@@ -314,7 +303,7 @@ TEST_F (SampleManager, ReloadingWhileAChangeIsQueuedKeepsTheChange)
     ASSERT_NE (readIndex(), nullptr);
 
     juce::WaitableEvent release { true };
-    blockPool (release);
+    ASSERT_TRUE (test::blockPool (manager.pool, release));
     onMessageThread ([&] (OVSampleManager& s)
     {
         s.addDirectory (ovk::File (custom));
@@ -628,7 +617,7 @@ TEST_F (LibraryMove, ALibraryWithoutAudioMovesAtOnce)
 TEST_F (LibraryMove, CancelBeforeTheFirstFileLosesNothing)
 {
     juce::WaitableEvent release { true };
-    blockPool (release);
+    ASSERT_TRUE (test::blockPool (manager.pool, release));
 
     startTransfer();
     const auto cancelled = answer (OVPopupType::libraryTransferProgress, -1);

@@ -1,5 +1,7 @@
 #include "MessageThread.h"
 
+#include <atomic>
+
 namespace test
 {
 void runOnMessageThread (const std::function<void()>& fn)
@@ -49,5 +51,30 @@ bool waitUntil (const std::function<bool()>& pred, int timeoutMs)
 
         juce::Thread::sleep (2);
     }
+}
+
+bool blockPool (juce::ThreadPool& pool, juce::WaitableEvent& release)
+{
+    // Shared with the jobs, which outlive this call.
+    const auto waiting = std::make_shared<std::atomic<int>> (0);
+    const auto threads = pool.getNumThreads();
+
+    for (int i = 0; i < threads; ++i)
+        pool.addJob ([waiting, &release]
+                     {
+                         ++*waiting;
+                         release.wait (20000); });
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+
+    while (waiting->load() < threads)
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+
+    return true;
 }
 } // namespace test

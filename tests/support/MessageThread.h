@@ -42,4 +42,8 @@ private:
 
 /** Polls pred on the message thread until it holds or the timeout passes. */
 bool waitUntil (const std::function<bool()>& pred, int timeoutMs = 5000);
+
+/** Makes every thread of the pool wait for release, so that no job queued after the call
+    starts before release is signalled; false when they were not all waiting within 20 s. */
+bool blockPool (juce::ThreadPool& pool, juce::WaitableEvent& release);
 } // namespace test

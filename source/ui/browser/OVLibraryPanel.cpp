@@ -71,13 +71,7 @@ OVLibraryPanel::OVLibraryPanel (OVManager& m)
     actionSteps.onEndAction = [this]
     { manager.actionManager.endAction(); };
 
-    closeButton = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
-    closeButton->setImages (getIcon ("close_off"), nullptr, getIcon ("close_on"));
-    closeButton->drawBackground = true;
-    closeButton->normalColour = OVColours::deep;
-    closeButton->insetX = 30.0f;
-    closeButton->insetY = 30.0f;
-    closeButton->imagePadding = 45;
+    closeButton = OVDrawableButton::makeOverlayClose (juce::Colour (0x00000000));
     addAndMakeVisible (*closeButton);
 
     presetList = std::make_unique<OVPresetList> (manager);

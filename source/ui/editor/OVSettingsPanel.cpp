@@ -106,13 +106,7 @@ OVSettingsPanel::OVSettingsPanel (OVManager& m, bool isStandalone, AudioOutput a
     octaveComboLAF.itemHeight = 90;
     octaveComboLAF.drawArrow = false;
 
-    closeButton = std::make_unique<OVDrawableButton> (OVColours::panel);
-    closeButton->setImages (getIcon ("close_off"), nullptr, getIcon ("close_on"));
-    closeButton->drawBackground = true;
-    closeButton->normalColour = OVColours::deep;
-    closeButton->insetX = 30.0f;
-    closeButton->insetY = 30.0f;
-    closeButton->imagePadding = 45;
+    closeButton = OVDrawableButton::makeOverlayClose (OVColours::panel);
     addAndMakeVisible (*closeButton);
 
     deviceCombo = std::make_unique<juce::ComboBox>();

@@ -2,6 +2,7 @@
 
 #include "OVColours.h"
 #include "OVFonts.h"
+#include "OVIcons.h"
 
 OVDrawableButton::OVDrawableButton (const juce::Colour& background)
     : OVStyledButton (background, juce::String(), juce::DrawableButton::ImageFitted)
@@ -9,6 +10,18 @@ OVDrawableButton::OVDrawableButton (const juce::Colour& background)
     setEdgeIndent (3);
     setOpaque (isFullyOpaque (background));
     setTriggeredOnMouseDown (true);
+}
+
+std::unique_ptr<OVDrawableButton> OVDrawableButton::makeOverlayClose (const juce::Colour& background)
+{
+    auto button = std::make_unique<OVDrawableButton> (background);
+    button->setImages (getIcon ("close_off"), nullptr, getIcon ("close_on"));
+    button->drawBackground = true;
+    button->normalColour = OVColours::deep;
+    button->insetX = 30.0f;
+    button->insetY = 30.0f;
+    button->imagePadding = 45;
+    return button;
 }
 
 juce::Rectangle<float> OVDrawableButton::getImageBounds() const

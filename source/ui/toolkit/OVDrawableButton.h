@@ -9,6 +9,9 @@ class OVDrawableButton : public OVStyledButton<juce::DrawableButton>
 public:
     explicit OVDrawableButton (const juce::Colour& background);
 
+    /** The close button of the settings and library overlays: the close icon on the deep fill. */
+    static std::unique_ptr<OVDrawableButton> makeOverlayClose (const juce::Colour& background);
+
     int imagePadding = 30;
     int imageOffsetX = 0;
     int imageOffsetY = 0;

@@ -1,8 +1,7 @@
 #include "OVActionManager.h"
 #include "OVByteRecord.h"
 #include "OVConstants.h"
-#include "OVProcessor.h"
-#include "support/MessageThread.h"
+#include "support/HistoryFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,22 +18,9 @@ struct Recorder : OVActionManager::Listener
     int currentChanges = 0;
 };
 
-class Snapshots : public ::testing::Test
+class Snapshots : public test::HistoryFixture
 {
 protected:
-    ~Snapshots() override
-    {
-        manager.pool.removeAllJobs (true, 10000);
-        test::drainMessageQueue();
-    }
-
-    void step (int volume)
-    {
-        history.startAction();
-        sequencer.setMasterVolume ((unsigned char) volume);
-        history.endAction();
-    }
-
     // Two clearly different live models; every field a snapshot keeps differs between them.
     void applyLook (bool first)
     {
@@ -74,13 +60,6 @@ protected:
         source.saveSnapshotsToXml (&element);
         return element.toString();
     }
-
-    test::MessageThreadOwned<OVProcessor> processor;
-    OVManager& manager = processor->getManager();
-    OVSequencer& sequencer = manager.sequencer;
-    OVPlayhead& playhead = processor->getPlayhead();
-    OVDice& dice = manager.dice;
-    OVActionManager& history = manager.actionManager;
 };
 } // namespace
 

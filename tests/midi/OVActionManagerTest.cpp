@@ -1,8 +1,7 @@
 #include "OVActionManager.h"
 #include "OVPopupController.h"
-#include "OVProcessor.h"
 #include "support/AudioFixtures.h"
-#include "support/MessageThread.h"
+#include "support/HistoryFixture.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,32 +10,7 @@
 
 namespace
 {
-class History : public ::testing::Test
-{
-protected:
-    ~History() override
-    {
-        manager.pool.removeAllJobs (true, 10000);
-        test::drainMessageQueue();
-    }
-
-    // One gesture: the master volume is the state each step leaves behind.
-    void step (int volume)
-    {
-        history.startAction();
-        sequencer.setMasterVolume ((unsigned char) volume);
-        history.endAction();
-    }
-
-    int volume() const { return sequencer.getMasterVolume(); }
-
-    test::MessageThreadOwned<OVProcessor> processor;
-    OVManager& manager = processor->getManager();
-    OVSequencer& sequencer = manager.sequencer;
-    OVPlayhead& playhead = processor->getPlayhead();
-    OVDice& dice = manager.dice;
-    OVActionManager& history = manager.actionManager;
-};
+using History = test::HistoryFixture;
 
 struct Recorder : OVActionManager::Listener
 {

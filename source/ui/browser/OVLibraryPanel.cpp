@@ -22,10 +22,9 @@ int pct (int x, float p)
 }
 
 /** A button of the icon's "_off" and "_on" drawables, the icon inset by padding percent. */
-std::unique_ptr<OVDrawableButton> makeIconButton (const juce::String& icon, int padding)
+std::unique_ptr<OVDrawableButton> makePaddedButton (const juce::String& icon, int padding)
 {
-    auto button = std::make_unique<OVDrawableButton> (juce::Colour (0x00000000));
-    button->setImages (getIcon (icon + "_off"), nullptr, getIcon (icon + "_on"));
+    auto button = OVDrawableButton::makeIconButton (icon, false);
     button->imagePadding = padding;
     return button;
 }
@@ -559,7 +558,7 @@ OVLibraryPanel::SampleLane::SampleLane (unsigned char t, OVLibraryPanel* owner)
 
     const auto makeLaneButton = [this] (const juce::String& id, const char* icon, float corner, int padding)
     {
-        auto button = makeIconButton (icon, padding);
+        auto button = makePaddedButton (icon, padding);
         button->drawBackground = true;
         button->cornerSize = corner;
         button->setComponentID (id);
@@ -1015,12 +1014,12 @@ OVLibraryPanel::BrowserPresetItem::PackComponent::PackComponent (BrowserPresetIt
 {
     setComponentID ("pack");
 
-    exportButton = makeIconButton ("export", 33);
+    exportButton = makePaddedButton ("export", 33);
     exportButton->onClick = [this]
     { chooseExportFile(); };
     addAndMakeVisible (*exportButton);
 
-    eraseButton = makeIconButton ("erase", 33);
+    eraseButton = makePaddedButton ("erase", 33);
     eraseButton->onClick = [this]
     { askToRemove(); };
     addAndMakeVisible (*eraseButton);
@@ -1390,7 +1389,7 @@ OVLibraryPanel::BrowserSampleItem::DirectoryComponent::DirectoryComponent (Brows
 {
     // Clicks beside the button reach the tree, which selects, opens and closes the row.
     setInterceptsMouseClicks (false, true);
-    eraseButton = makeIconButton ("erase", 33);
+    eraseButton = makePaddedButton ("erase", 33);
     addAndMakeVisible (*eraseButton);
 
     // The answer may come after a rebuild has deleted this row: it keeps only values.
@@ -1412,7 +1411,7 @@ OVLibraryPanel::BrowserSampleItem::ExportedComponent::ExportedComponent (Browser
     : item (owner)
     , sampleManager (owner->panel->sampleManager)
 {
-    eraseButton = makeIconButton ("erase", 33);
+    eraseButton = makePaddedButton ("erase", 33);
     addAndMakeVisible (*eraseButton);
     eraseButton->onClick = [this]
     {
@@ -1464,12 +1463,12 @@ OVLibraryPanel::PackHeader::PackHeader (OVLibraryPanel* owner)
     packImage->addMouseListener (this, false);
     addAndMakeVisible (*packImage);
 
-    addImageButton = makeIconButton ("library_plus", 36);
+    addImageButton = makePaddedButton ("library_plus", 36);
     addImageButton->onClick = [this]
     { chooseImage(); };
     addAndMakeVisible (*addImageButton);
 
-    removeImageButton = makeIconButton ("close", 42);
+    removeImageButton = makePaddedButton ("close", 42);
     removeImageButton->onClick = [this]
     {
         presetManager->setPackImage (presetManager->getBrowserPack(), {}, {}, getImageTarget());
@@ -1477,19 +1476,19 @@ OVLibraryPanel::PackHeader::PackHeader (OVLibraryPanel* owner)
     };
     addAndMakeVisible (*removeImageButton);
 
-    nameEditButton = makeIconButton ("library_edit", 35);
+    nameEditButton = makePaddedButton ("library_edit", 35);
     addAndMakeVisible (*nameEditButton);
     nameEditor = std::make_unique<juce::TextEditor>();
     nameEditor->setInputFilter (new OVFileNameFilter (" -_()"), true);
     addChildComponent (*nameEditor);
 
-    authorEditButton = makeIconButton ("library_edit", 35);
+    authorEditButton = makePaddedButton ("library_edit", 35);
     addAndMakeVisible (*authorEditButton);
     authorEditor = std::make_unique<juce::TextEditor>();
     authorEditor->setInputRestrictions (OVPresetManager::Pack::maxAuthorLength);
     addChildComponent (*authorEditor);
 
-    descriptionEditButton = makeIconButton ("library_edit", 35);
+    descriptionEditButton = makePaddedButton ("library_edit", 35);
     addAndMakeVisible (*descriptionEditButton);
     descriptionEditor = std::make_unique<juce::TextEditor>();
     descriptionEditor->setInputRestrictions (OVPresetManager::Pack::maxDescriptionLength);

@@ -14,22 +14,6 @@ int percentOf (int size, float percent) noexcept
     return (int) ((float) size * percent / 100.0f);
 }
 
-std::unique_ptr<OVDrawableButton> makeIconButton (const juce::String& icon, bool toggles)
-{
-    auto button = std::make_unique<OVDrawableButton> (juce::Colours::transparentBlack);
-
-    if (icon.isNotEmpty())
-    {
-        if (toggles)
-            button->setImages (getIcon (icon + "_off"), nullptr, nullptr, nullptr, getIcon (icon + "_on"));
-        else
-            button->setImages (getIcon (icon + "_off"), nullptr, getIcon (icon + "_on"));
-    }
-
-    button->setClickingTogglesState (toggles);
-    return button;
-}
-
 std::unique_ptr<OVTextButton> makeTextButton (const juce::String& text)
 {
     auto button = std::make_unique<OVTextButton> (juce::Colours::transparentBlack);
@@ -66,21 +50,21 @@ OVControlPanel::OVControlPanel (OVManager& m)
     , modeSwitch (std::make_unique<OVSwitch> (juce::StringArray { "PERFORMANCE", "PLAYBACK" },
                                               std::vector<std::pair<juce::Drawable*, juce::Drawable*>> { { getIcon ("mode_playback_off"), getIcon ("mode_playback_on") },
                                                                                                          { getIcon ("mode_performance_off"), getIcon ("mode_performance_on") } }))
-    , mixerButton (makeIconButton ("mixer", true))
+    , mixerButton (OVDrawableButton::makeIconButton ("mixer", true))
     , lockButton (makeTextButton ("LOCK"))
-    , lockResetButton (makeIconButton ("reset", false))
+    , lockResetButton (OVDrawableButton::makeIconButton ("reset", false))
     , unitSwitch (std::make_unique<OVUnitSwitch> (m))
     , diceModeSwitch (std::make_unique<OVDiceModeSwitch>())
     , diceShadow (std::make_unique<OVShadow> (juce::Colours::transparentBlack))
-    , diceButton (makeIconButton ({}, false))
+    , diceButton (OVDrawableButton::makeIconButton ({}, false))
     , momentaryShadow (std::make_unique<OVShadow> (juce::Colours::transparentBlack))
-    , momentaryButton (makeIconButton ("momentary", false))
-    , disintegrationButton (makeIconButton ("disintegration", true))
+    , momentaryButton (OVDrawableButton::makeIconButton ("momentary", false))
+    , disintegrationButton (OVDrawableButton::makeIconButton ("disintegration", true))
     , disintegrationStepper (std::make_unique<OVDynamicStepper> (actionSteps))
-    , infinityButton (makeIconButton ("infinity", true))
+    , infinityButton (OVDrawableButton::makeIconButton ("infinity", true))
     , infinityStepper (std::make_unique<OVDynamicStepper> (actionSteps))
     , exportButton (makeTextButton ("EXPORT"))
-    , resetAllButton (makeIconButton ("reset", false))
+    , resetAllButton (OVDrawableButton::makeIconButton ("reset", false))
 {
     setOpaque (true);
     actionSteps.onStartAction = [this]

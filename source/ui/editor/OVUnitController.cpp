@@ -3,28 +3,12 @@
 #include "OVIcons.h"
 #include "OVSelectedTracks.h"
 
-namespace
-{
-std::unique_ptr<OVDrawableButton> makeButton (const juce::String& icon, bool toggles)
-{
-    auto button = std::make_unique<OVDrawableButton> (juce::Colours::transparentBlack);
-
-    if (toggles)
-        button->setImages (getIcon (icon + "_off"), nullptr, nullptr, nullptr, getIcon (icon + "_on"));
-    else
-        button->setImages (getIcon (icon + "_off"), nullptr, getIcon (icon + "_on"));
-
-    button->setClickingTogglesState (toggles);
-    return button;
-}
-} // namespace
-
 OVUnitController::OVUnitController (OVManager& m, OVUnitType u)
     : manager (m)
     , unit (u)
-    , diceButton (makeButton ("dice3", false))
-    , resetButton (makeButton ("reset", false))
-    , activeButton (makeButton ("active", true))
+    , diceButton (OVDrawableButton::makeIconButton ("dice3", false))
+    , resetButton (OVDrawableButton::makeIconButton ("reset", false))
+    , activeButton (OVDrawableButton::makeIconButton ("active", true))
 {
     setOpaque (true);
     addAndMakeVisible (*diceButton);

@@ -12,6 +12,22 @@ OVDrawableButton::OVDrawableButton (const juce::Colour& background)
     setTriggeredOnMouseDown (true);
 }
 
+std::unique_ptr<OVDrawableButton> OVDrawableButton::makeIconButton (const juce::String& icon, bool toggles)
+{
+    auto button = std::make_unique<OVDrawableButton> (juce::Colours::transparentBlack);
+
+    if (icon.isNotEmpty())
+    {
+        if (toggles)
+            button->setImages (getIcon (icon + "_off"), nullptr, nullptr, nullptr, getIcon (icon + "_on"));
+        else
+            button->setImages (getIcon (icon + "_off"), nullptr, getIcon (icon + "_on"));
+    }
+
+    button->setClickingTogglesState (toggles);
+    return button;
+}
+
 std::unique_ptr<OVDrawableButton> OVDrawableButton::makeOverlayClose (const juce::Colour& background)
 {
     auto button = std::make_unique<OVDrawableButton> (background);

@@ -9,6 +9,10 @@ class OVDrawableButton : public OVStyledButton<juce::DrawableButton>
 public:
     explicit OVDrawableButton (const juce::Colour& background);
 
+    /** A button on a transparent background showing icon + "_off", and icon + "_on" while it is
+        down or, for a toggling button, while it is on; no images for an empty icon. */
+    static std::unique_ptr<OVDrawableButton> makeIconButton (const juce::String& icon, bool toggles);
+
     /** The close button of the settings and library overlays: the close icon on the deep fill. */
     static std::unique_ptr<OVDrawableButton> makeOverlayClose (const juce::Colour& background);
 

@@ -1,6 +1,7 @@
 #include "OVBottomPanel.h"
 
 #include "OVColours.h"
+#include "OVPercent.h"
 
 namespace
 {
@@ -9,10 +10,6 @@ const juce::Colour buttonOn { 0xFF603F52 };
 constexpr int numWhiteKeys = 28;
 constexpr std::array<uint16_t, 7> mappableParameters { 2000, 2001, 2010, 2020, 2021, 2022, 2030 };
 
-int percentOf (int size, float percent) noexcept
-{
-    return (int) ((float) size * percent / 100.0f);
-}
 } // namespace
 
 OVBottomPanel::OVBottomPanel (OVManager& m)

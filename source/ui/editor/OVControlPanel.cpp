@@ -3,17 +3,13 @@
 #include "OVConstants.h"
 #include "OVDensityBar.h"
 #include "OVIcons.h"
+#include "OVPercent.h"
 #include "OVPitchBar.h"
 #include "OVSelectedTracks.h"
 #include "OVSequenceBar.h"
 
 namespace
 {
-int percentOf (int size, float percent) noexcept
-{
-    return (int) ((float) size * percent / 100.0f);
-}
-
 std::unique_ptr<OVTextButton> makeTextButton (const juce::String& text)
 {
     auto button = std::make_unique<OVTextButton> (juce::Colours::transparentBlack);

@@ -8,6 +8,7 @@
 #include "OVLibraryPanel.h"
 #include "OVMappingPanel.h"
 #include "OVMixerPanel.h"
+#include "OVPercent.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
 #include "OVSequencerPanel.h"
@@ -15,12 +16,6 @@
 
 namespace
 {
-/** (size x percent) / 100 in single precision, truncated toward zero. */
-int percentOf (int size, float percent) noexcept
-{
-    return (int) ((float) size * percent / 100.0f);
-}
-
 int widthForHeight (int height) noexcept
 {
     return (int) ((float) height * 4.0f / 3.0f);

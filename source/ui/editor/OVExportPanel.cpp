@@ -3,16 +3,12 @@
 #include "OVFonts.h"
 #include "OVIcons.h"
 #include "OVMidiManager.h"
+#include "OVPercent.h"
 #include "OVPopupController.h"
 #include "OVTrackColours.h"
 
 namespace
 {
-int percentOf (int size, float percent) noexcept
-{
-    return (int) ((float) size * percent / 100.0f);
-}
-
 const juce::String productName { "Driftwave" };
 
 std::unique_ptr<juce::Drawable> recolouredCopy (const char* name, juce::Colour from, juce::Colour to)

@@ -2,14 +2,10 @@
 
 #include "OVColours.h"
 #include "OVIcons.h"
+#include "OVPercent.h"
 
 namespace
 {
-int percentOf (int size, float percent) noexcept
-{
-    return (int) ((float) size * percent / 100.0f);
-}
-
 constexpr int collapsedEditorHeight = 800;
 
 std::unique_ptr<OVDrawableButton> makeButton (const char* normal, const char* down, bool toggles)

@@ -3,15 +3,11 @@
 #include "OVColours.h"
 #include "OVFonts.h"
 #include "OVIcons.h"
+#include "OVPercent.h"
 #include "OVResources.h"
 
 namespace
 {
-int percentOf (int size, float percent) noexcept
-{
-    return (int) ((float) size * percent / 100.0f);
-}
-
 const juce::String productName { "Driftwave" };
 const juce::String version { "1.2.0" };
 const juce::String showNoticesText { "View licenses" };

@@ -2,15 +2,11 @@
 
 #include "OVFonts.h"
 #include "OVIcons.h"
+#include "OVPercent.h"
 #include "OVTrackColours.h"
 
 namespace
 {
-int percentOf (int size, float percent) noexcept
-{
-    return (int) ((float) size * percent / 100.0f);
-}
-
 constexpr unsigned char defaultVolume = 90;
 } // namespace
 

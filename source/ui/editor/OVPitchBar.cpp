@@ -2,15 +2,8 @@
 
 #include "OVConstants.h"
 #include "OVIcons.h"
+#include "OVPercent.h"
 #include "OVSelectedTracks.h"
-
-namespace
-{
-int percentOf (int size, float percent) noexcept
-{
-    return (int) ((float) size * percent / 100.0f);
-}
-} // namespace
 
 juce::PopupMenu::Options OVPitchBar::OVScaleComboLAF::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
 {

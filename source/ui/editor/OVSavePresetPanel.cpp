@@ -4,16 +4,9 @@
 #include "OVFileNameFilter.h"
 #include "OVFonts.h"
 #include "OVIcons.h"
+#include "OVPercent.h"
 #include "OVPopupController.h"
 #include "OVPresetDisplayName.h"
-
-namespace
-{
-int percentOf (int size, float percent) noexcept
-{
-    return (int) ((float) size * percent / 100.0f);
-}
-} // namespace
 
 OVSavePresetPanel::OVSavePresetPanel (OVManager& m)
     : manager (m)

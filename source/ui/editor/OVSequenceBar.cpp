@@ -3,6 +3,7 @@
 #include "OVConstants.h"
 #include "OVFonts.h"
 #include "OVIcons.h"
+#include "OVPercent.h"
 #include "OVTrackColours.h"
 
 namespace
@@ -17,10 +18,6 @@ std::unique_ptr<OVDrawableButton> makeArrow (const juce::String& icon, int offse
     return button;
 }
 
-int percentOf (int size, float percent) noexcept
-{
-    return (int) ((float) size * percent / 100.0f);
-}
 } // namespace
 
 OVSequenceBar::AnchorStepper::AnchorStepper (OVActionSteps& actions)

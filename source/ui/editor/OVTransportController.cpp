@@ -3,15 +3,11 @@
 #include "OVColours.h"
 #include "OVFonts.h"
 #include "OVIcons.h"
+#include "OVPercent.h"
 #include "OVProcessor.h"
 
 namespace
 {
-int percentOf (int size, float percent) noexcept
-{
-    return (int) ((float) size * percent / 100.0f);
-}
-
 const juce::KeyPress spaceBar { ' ', juce::ModifierKeys(), 0 };
 } // namespace
 

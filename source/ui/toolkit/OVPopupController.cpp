@@ -2,6 +2,7 @@
 
 #include "OVColours.h"
 #include "OVFonts.h"
+#include "OVPercent.h"
 
 namespace
 {
@@ -107,11 +108,6 @@ juce::AttributedString makeMessage (OVPopupType type, const juce::String& argume
     message.append (parts.after, font, juce::Colours::white);
     message.setJustification (juce::Justification::centred);
     return message;
-}
-
-int percentOf (int length, float percent) noexcept
-{
-    return (int) ((float) length * percent / 100.0f);
 }
 } // namespace
 

@@ -48,6 +48,28 @@ protected:
             panel->setSize (1066, 730); });
         input = std::make_unique<DesktopInput> (*panel);
         drainMessageQueue();
+
+        // The panel's posted header click expands the preset tree.
+        waitForExpandedTree (false);
+    }
+
+    /** Waits until the concertina has given one tree all its room: it animates on a timer of
+        its own, and a click aimed while it moves could land on a moving header. */
+    void waitForExpandedTree (bool samples) const
+    {
+        ASSERT_TRUE (waitUntil ([this, samples]
+                                {
+                                    const auto& presetsTree = panel->getPresetsTree();
+                                    const auto& samplesTree = panel->getSamplesTree();
+                                    const auto* concertina = samplesTree.getParentComponent();
+
+                                    if (concertina == nullptr)
+                                        return false;
+
+                                    if (samples)
+                                        return presetsTree.getHeight() == 0 && samplesTree.getBottom() == concertina->getHeight();
+
+                                    return samplesTree.getHeight() == 0 && samplesTree.getY() == concertina->getHeight(); }));
     }
 
     void TearDown() override

@@ -273,10 +273,8 @@ TEST_F (PackHeaderTest, ClickingAnotherRowCommitsTheOpenEditorToItsOwnPack)
     test::runOnMessageThread ([&]
                               { panel->reloadLibrary (false); });
 
-    // The posted header click expands the preset tree with an animation.
     auto& tree = panel->getPresetsTree();
-    ASSERT_TRUE (test::waitUntil ([&]
-                                  { return tree.getHeight() > panel->getHeight() / 2; }));
+    waitForExpandedTree (false);
 
     const auto clickRow = [&] (int index)
     {

@@ -14,15 +14,6 @@ using PresetItem = OVLibraryPanel::BrowserPresetItem;
 class PresetTreeTest : public test::LibraryPanelFixture
 {
 protected:
-    void SetUp() override
-    {
-        LibraryPanelFixture::SetUp();
-
-        // The posted header click expands the preset tree with an animation.
-        ASSERT_TRUE (test::waitUntil ([this]
-                                      { return tree().getHeight() > panel->getHeight() / 2; }));
-    }
-
     juce::TreeView& tree() const { return panel->getPresetsTree(); }
 
     PresetItem& folderRow (int index) const { return static_cast<PresetItem&> (*tree().getRootItem()->getSubItem (index)); }

@@ -53,8 +53,7 @@ protected:
     /** Lets the concertina's animation and the tree's deferred layout finish. */
     void settle() const
     {
-        ASSERT_TRUE (test::waitUntil ([]
-                                      { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }));
+        waitForExpandedTree (true);
         test::drainMessageQueue();
     }
 

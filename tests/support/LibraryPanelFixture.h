@@ -1,9 +1,13 @@
 #pragma once
 
+#include "OVBrowserPresetItem.h"
+#include "OVBrowserSampleItem.h"
 #include "OVDefaultLAF.h"
 #include "OVLibraryPanel.h"
+#include "OVPackHeader.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
+#include "OVSampleLane.h"
 
 #include "support/AudioFixtures.h"
 #include "support/DesktopInput.h"

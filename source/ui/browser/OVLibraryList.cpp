@@ -14,6 +14,18 @@ OVLibraryList::OVLibraryList (bool multiSelect)
     setColour (juce::TreeView::backgroundColourId, OVColours::deep);
     getViewport()->setScrollBarsShown (true, false);
     dragScroller = std::make_unique<ovk::ViewportDragScroller> (*getViewport());
+    getViewport()->getViewedComponent()->addComponentListener (this);
+}
+
+OVLibraryList::~OVLibraryList()
+{
+    getViewport()->getViewedComponent()->removeComponentListener (this);
+}
+
+void OVLibraryList::componentMovedOrResized (juce::Component& rows, bool wasMoved, bool)
+{
+    if (wasMoved && rows.getX() != 0)
+        getViewport()->setViewPosition (0, getViewport()->getViewPositionY());
 }
 
 void OVLibraryList::resized()

@@ -9,11 +9,13 @@
 
 /** What the preset and sample lists share: a tree of rows under a hidden root, the list itself
     holding the keyboard focus (never a row) so that Delete reaches it, scrolling while a row is
-    dragged, and a scroll bar 2% of the width wide. */
-class OVLibraryList : public juce::TreeView
+    dragged, and a scroll bar 2% of the width wide. It never scrolls sideways: its rows are as
+    wide as the list, which the tree pads and scrolls towards while anything is dragged over it. */
+class OVLibraryList : public juce::TreeView, private juce::ComponentListener
 {
 public:
     explicit OVLibraryList (bool multiSelect);
+    ~OVLibraryList() override;
 
     void resized() override;
 
@@ -38,4 +40,7 @@ protected:
     static constexpr int longPressMs = 400;
 
     std::unique_ptr<ovk::ViewportDragScroller> dragScroller;
+
+private:
+    void componentMovedOrResized (juce::Component& rows, bool wasMoved, bool wasResized) override;
 };

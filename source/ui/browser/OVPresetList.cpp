@@ -635,7 +635,7 @@ void OVPresetList::refresh (bool keepSelection)
             kept->setOpen (true);
     }
 
-    getViewport()->setViewPosition (getViewport()->getViewPositionX(), viewY);
+    getViewport()->setViewPosition (0, viewY);
 }
 
 void OVPresetList::selectPreset (const juce::String& presetId)

@@ -331,7 +331,7 @@ void OVSampleList::refresh (bool keepSelection)
     if (kept != nullptr)
         kept->setSelected (true, true);
 
-    getViewport()->setViewPosition (getViewport()->getViewPositionX(), viewY);
+    getViewport()->setViewPosition (0, viewY);
 }
 
 juce::Array<juce::File> OVSampleList::getFiles() const

@@ -455,3 +455,51 @@ TEST_F (LibraryPanelTest, TheSaveFormOpensOnThePackOfAnImportedPresetElseOnUserP
         EXPECT_EQ (panel->getPackHeader().isVisible(), row.folder == OVPresetManager::FolderId::pack) << row.loaded;
     }
 }
+
+TEST_F (LibraryPanelTest, ListsNeverScrollSidewaysWhileARowIsDragged)
+{
+    addUserPresets (30);
+    test::runOnMessageThread ([&]
+                              {
+        presets().setBrowserFolder (OVPresetManager::FolderId::user, -1);
+        samples().setBrowserFolder (OVSampleManager::FolderId::directory, ovk::File (tones[0].getParentDirectory())); });
+
+    for (const auto samplesShown : { false, true })
+    {
+        SCOPED_TRACE (samplesShown ? "sample list" : "preset list");
+        juce::TreeView& list = samplesShown ? static_cast<juce::TreeView&> (panel->getSampleList()) : panel->getPresetList();
+        int rowHeight = 0;
+        int edge = 0;
+        test::runOnMessageThread ([&]
+                                  {
+            panel->showBrowser (samplesShown, false);
+            rowHeight = list.getItemOnRow (0)->getItemHeight();
+            edge = list.getViewport()->getMaximumVisibleWidth() - 4; });
+        ASSERT_GT (rowHeight, 0);
+
+        // A row dragged along the list's right edge, where the tree scrolls towards its content.
+        const juce::Point<float> from ((float) rowHeight * 2.0f, (float) rowHeight * 1.5f);
+        input->press (list, from);
+        input->dragTo (list, from.translated ((float) list.getWidth() * 0.2f, 0.0f));
+
+        for (int i = 0; i < 8; ++i)
+            input->dragTo (list, { (float) (edge - i % 2), from.y });
+
+        input->release (list, { (float) edge, from.y });
+
+        const auto viewX = [&]
+        {
+            int x = -1;
+            test::runOnMessageThread ([&]
+                                      { x = list.getViewport()->getViewPositionX(); });
+            return x;
+        };
+        EXPECT_EQ (viewX(), 0);
+
+        // Nor after a search rebuilds the rows.
+        auto& searchBox = panel->getSearchBox();
+        input->click (searchBox, searchBox.getLocalBounds().getCentre().toFloat());
+        input->type (samplesShown ? "o" : "e");
+        EXPECT_EQ (viewX(), 0);
+    }
+}

@@ -589,8 +589,14 @@ void OVPresetList::refresh (bool keepSelection)
         auto* row = new PresetItem (*this, id, favorite, isKept && keptOpen);
         newRoot->addSubItem (row);
 
-        if (isKept)
-            kept = row;
+        if (! isKept)
+            return;
+
+        kept = row;
+
+        // Open before the tree shows it, so that its component is made with the open arrow.
+        if (keptOpen)
+            row->setOpen (true);
     };
 
     using Folder = OVPresetManager::FolderId;
@@ -628,12 +634,7 @@ void OVPresetList::refresh (bool keepSelection)
     root = std::move (newRoot);
 
     if (kept != nullptr)
-    {
         kept->setSelected (true, true);
-
-        if (keptOpen)
-            kept->setOpen (true);
-    }
 
     getViewport()->setViewPosition (0, viewY);
 }

@@ -282,3 +282,27 @@ TEST_F (PresetListTest, SelectedRowsDragOntoALaneOrOutOfTheirPack)
     EXPECT_TRUE (hasUserPreset ("UPreset 001"));
     EXPECT_TRUE (hasUserPreset ("UPreset 002"));
 }
+
+TEST_F (PresetListTest, AnOpenRowKeptThroughARefreshClosesAtTheFirstClickOnItsArrow)
+{
+    const auto isOpen = [&] (int index)
+    {
+        auto open = false;
+        test::runOnMessageThread ([&]
+                                  { open = list().getItemOnRow (index)->isOpen(); });
+        return open;
+    };
+
+    input->click (list(), row (2, 1));
+    ASSERT_TRUE (isOpen (2));
+
+    // A search that keeps the row rebuilds the list around it.
+    auto& searchBox = panel->getSearchBox();
+    input->click (searchBox, searchBox.getLocalBounds().getCentre().toFloat());
+    input->type ("Preset");
+    ASSERT_EQ (ids (true), juce::StringArray { "UPreset 003" });
+    ASSERT_TRUE (isOpen (2));
+
+    input->click (list(), row (2, 1));
+    EXPECT_FALSE (isOpen (2));
+}

@@ -262,7 +262,7 @@ void OVLibraryPanel::showBrowser (bool samples, bool expandTree)
     {
         sampleList->refresh (false);
         presetList->setVisible (false);
-        packHeader->setVisible (false);
+        showPackHeader (false);
         sampleList->setVisible (true);
         genreCombo->setVisible (false);
 
@@ -276,8 +276,18 @@ void OVLibraryPanel::showBrowser (bool samples, bool expandTree)
     presetList->selectPreset (presetManager->getLoadedPresetId());
     presetList->setVisible (true);
     sampleList->setVisible (false);
-    packHeader->setVisible (presetManager->getBrowserFolder() == OVPresetManager::FolderId::pack);
+    showPackHeader (presetManager->getBrowserFolder() == OVPresetManager::FolderId::pack);
     genreCombo->setVisible (true);
+}
+
+void OVLibraryPanel::showPackHeader (bool show)
+{
+    if (packHeader->isVisible() == show)
+        return;
+
+    // The header takes its room from the preset list, and is laid out only while it shows.
+    packHeader->setVisible (show);
+    resized();
 }
 
 void OVLibraryPanel::reloadLibrary (bool showSamples)
@@ -500,8 +510,7 @@ void OVLibraryPanel::presetFolderChanged()
     }
 
     // The sample browser keeps the list column to itself.
-    packHeader->setVisible (folder == OVPresetManager::FolderId::pack && presetList->isVisible());
-    resized();
+    showPackHeader (folder == OVPresetManager::FolderId::pack && presetList->isVisible());
 }
 
 void OVLibraryPanel::packsChanged()

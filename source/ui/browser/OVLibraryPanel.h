@@ -112,6 +112,9 @@ private:
     void sampleFolderChanged() override;
     void directoriesChanged() override;
 
+    /** Shows or hides the pack header above the preset list, laying the lists out again. */
+    void showPackHeader (bool show);
+
     /** Selects the preset tree's row of the browser's folder, quietly, keeping other selections. */
     void reselectPresetFolder();
 

@@ -473,3 +473,53 @@ TEST_F (PackHeaderTest, LooksWithAndWithoutAnImage)
         input->key (juce::KeyPress (juce::KeyPress::escapeKey));
     }
 }
+
+TEST_F (PackHeaderTest, ShowsAboveThePacksPresetsWheneverThePresetBrowserReturns)
+{
+    addUserPresets (4);
+    test::runOnMessageThread ([&]
+                              {
+        for (const auto* id : { "UPreset 001", "UPreset 002", "UPreset 003", "UPreset 004" })
+            presets().movePresetToPack (id, 0);
+
+        // Kept on disk: reopening the library reads it afresh.
+        presets().saveContent();
+        presets().setBrowserFolder (Folder::pack, 0); });
+
+    // Both ways back to the presets from the sample browser, each after the panel changed size
+    // while the samples showed.
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        { "the library reopened", [&]
+          { test::runOnMessageThread ([&]
+                                      { panel->reloadLibrary (false); }); } },
+        { "the presets header clicked", [&]
+          { clickThroughHandlers (*panel, panel->getLocalPoint (&panel->getPresetsTree(), juce::Point<float> (20.0f, -5.0f))); } },
+    };
+
+    for (const auto& [name, back] : ways)
+    {
+        SCOPED_TRACE (name);
+        test::runOnMessageThread ([&]
+                                  {
+            panel->showBrowser (true, true);
+            panel->setSize (panel->getWidth() + 40, panel->getHeight() + 30); });
+        waitForExpandedTree (true);
+        back();
+
+        test::runOnMessageThread ([&]
+                                  {
+            const auto& list = panel->getPresetList();
+            ASSERT_TRUE (header().isVisible());
+            EXPECT_EQ (header().getHeight(), panel->getHeight() * 25 / 100);
+            EXPECT_EQ (header().getWidth(), list.getWidth());
+            EXPECT_EQ (list.getY(), header().getBottom());
+            const auto* first = list.getItemOnRow (0);
+            ASSERT_NE (first, nullptr);
+            EXPECT_EQ (first->getItemPosition (true).getY(), 0); });
+    }
+
+    juce::Image image;
+    test::runOnMessageThread ([&]
+                              { image = test::paintToImage (*panel); });
+    EXPECT_TRUE (test::saveLook (image, "pack_header_returned").existsAsFile());
+}

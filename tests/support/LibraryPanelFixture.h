@@ -150,6 +150,70 @@ protected:
                 target->mouseUp (e.withNewPosition (local)); });
     }
 
+    /** The file dialog of the chooser the panel has open: JUCE's own, where no desktop dialog
+        tool is installed, added to the chooser's parent component. */
+    juce::FileChooserDialogBox* findChooserDialog() const
+    {
+        juce::FileChooserDialogBox* found = nullptr;
+        runOnMessageThread ([&]
+                            {
+            std::function<void (juce::Component&)> search = [&] (juce::Component& c)
+            {
+                if (auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (&c))
+                    found = dialog;
+
+                for (auto* child : c.getChildren())
+                    if (found == nullptr)
+                        search (*child);
+            };
+            search (*panel); });
+        return found;
+    }
+
+    /** Waits for a chooser's dialog and checks that it opened over the whole panel, where it
+        has room for its file list, whichever part of the panel launched it. */
+    juce::FileChooserDialogBox* waitForDialogOverPanel() const
+    {
+        juce::FileChooserDialogBox* dialog = nullptr;
+        EXPECT_TRUE (waitUntil ([&]
+                                { return (dialog = findChooserDialog()) != nullptr; }));
+
+        if (dialog != nullptr)
+            runOnMessageThread ([&]
+                                {
+                EXPECT_EQ (dialog->getParentComponent(), panel.get());
+                EXPECT_TRUE (panel->getLocalBounds().contains (dialog->getBounds()));
+                EXPECT_GE (dialog->getHeight(), panel->getHeight() / 2); });
+
+        return dialog;
+    }
+
+    /** Types name into the open dialog's file name box and presses its open or save button. */
+    void chooseInDialog (juce::FileChooserDialogBox& dialog, const juce::String& name)
+    {
+        juce::TextEditor* nameBox = nullptr;
+        juce::Button* actionButton = nullptr;
+        runOnMessageThread ([&]
+                            {
+            auto* browser = dynamic_cast<juce::FileBrowserComponent*> (dialog.getContentComponent()->getChildComponent (0));
+            ASSERT_NE (browser, nullptr);
+
+            for (auto* child : browser->getChildren())
+                if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+                    nameBox = editor;
+
+            for (auto* child : dialog.getContentComponent()->getChildren())
+                if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == browser->getActionVerb())
+                    actionButton = button; });
+        ASSERT_NE (nameBox, nullptr);
+        ASSERT_NE (actionButton, nullptr);
+
+        input->click (*nameBox, nameBox->getLocalBounds().getCentre().toFloat());
+        input->key (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+        input->type (name);
+        input->click (*actionButton, actionButton->getLocalBounds().getCentre().toFloat());
+    }
+
     int popupCount() const
     {
         int count = 0;

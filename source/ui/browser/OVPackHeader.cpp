@@ -218,7 +218,7 @@ void OVLibraryPanel::PackHeader::rebuildPackRows()
 
 void OVLibraryPanel::PackHeader::chooseImage()
 {
-    panel->fileChooser = std::make_unique<juce::FileChooser> ("Load image for pack [" + nameEditor->getText() + "]..", panel->lastImageFolder, "*.jpg;*.jpeg;*.gif;*.png", true, false, this);
+    panel->fileChooser = std::make_unique<juce::FileChooser> ("Load image for pack [" + nameEditor->getText() + "]..", panel->lastImageFolder, "*.jpg;*.jpeg;*.gif;*.png", true, false, panel);
     panel->fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                      [header = juce::Component::SafePointer<PackHeader> (this)] (const juce::FileChooser& chooser)
                                      {

@@ -290,7 +290,7 @@ void OVLibraryPanel::SampleLane::chooseFile()
 {
     const auto current = audioFile->getCurrentFile().file;
     const auto start = current.existsAsFile() ? current : panel->lastSampleFolder;
-    panel->fileChooser = std::make_unique<juce::FileChooser> ("Load audio file [Track " + juce::String (track + 1) + "]..", start, panel->sampleManager->getAudioWildcard(), true, false, this);
+    panel->fileChooser = std::make_unique<juce::FileChooser> ("Load audio file [Track " + juce::String (track + 1) + "]..", start, panel->sampleManager->getAudioWildcard(), true, false, panel);
 
     panel->fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                      [lane = juce::Component::SafePointer<SampleLane> (this)] (const juce::FileChooser& chooser)

@@ -503,3 +503,20 @@ TEST_F (LibraryPanelTest, ListsNeverScrollSidewaysWhileARowIsDragged)
         EXPECT_EQ (viewX(), 0);
     }
 }
+
+TEST_F (LibraryPanelTest, TheLanesFileChooserOpensOverThePanelAndLoadsTheChosenFile)
+{
+    auto& sampleButton = laneChild (1, "sLSample");
+    input->click (sampleButton, sampleButton.getLocalBounds().getCentre().toFloat());
+    auto* dialog = waitForDialogOverPanel();
+    ASSERT_NE (dialog, nullptr);
+    juce::Image image;
+    test::runOnMessageThread ([&]
+                              { image = test::paintToImage (*panel); });
+    EXPECT_TRUE (test::saveLook (image, "library_lane_chooser").existsAsFile());
+
+    chooseInDialog (*dialog, tones[3].getFullPathName());
+    EXPECT_TRUE (test::waitUntil ([&]
+                                  { return trackFile (1) == tones[3]; }));
+    EXPECT_EQ (findChooserDialog(), nullptr);
+}

@@ -523,3 +523,19 @@ TEST_F (PackHeaderTest, ShowsAboveThePacksPresetsWheneverThePresetBrowserReturns
                               { image = test::paintToImage (*panel); });
     EXPECT_TRUE (test::saveLook (image, "pack_header_returned").existsAsFile());
 }
+
+TEST_F (PackHeaderTest, TheImageChooserOpensOverThePanelAndGivesThePackTheChosenImage)
+{
+    showPack (0);
+    const auto image = writeImage ("cover.png", 300, 300);
+    auto& add = header().getAddImageButton();
+    input->click (add, add.getLocalBounds().getCentre().toFloat());
+    auto* dialog = waitForDialogOverPanel();
+    ASSERT_NE (dialog, nullptr);
+
+    chooseInDialog (*dialog, image.getFullPathName());
+    EXPECT_TRUE (test::waitUntil ([&]
+                                  { return showsImage(); }));
+    test::runOnMessageThread ([&]
+                              { EXPECT_TRUE (presets().getPacks()[0]->image.second.isValid()); });
+}

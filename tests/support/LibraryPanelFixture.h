@@ -188,22 +188,30 @@ protected:
         return dialog;
     }
 
+    /** The dialog's file name box, which shows the name the chooser proposes. */
+    static juce::TextEditor* nameBoxOf (juce::FileChooserDialogBox& dialog)
+    {
+        juce::TextEditor* nameBox = nullptr;
+        runOnMessageThread ([&]
+                            {
+            if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (dialog.getContentComponent()->getChildComponent (0)))
+                for (auto* child : browser->getChildren())
+                    if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+                        nameBox = editor; });
+        return nameBox;
+    }
+
     /** Types name into the open dialog's file name box and presses its open or save button. */
     void chooseInDialog (juce::FileChooserDialogBox& dialog, const juce::String& name)
     {
-        juce::TextEditor* nameBox = nullptr;
+        auto* nameBox = nameBoxOf (dialog);
         juce::Button* actionButton = nullptr;
         runOnMessageThread ([&]
                             {
-            auto* browser = dynamic_cast<juce::FileBrowserComponent*> (dialog.getContentComponent()->getChildComponent (0));
-            ASSERT_NE (browser, nullptr);
-
-            for (auto* child : browser->getChildren())
-                if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
-                    nameBox = editor;
+            const auto& browser = *dialog.getContentComponent()->getChildComponent (0);
 
             for (auto* child : dialog.getContentComponent()->getChildren())
-                if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == browser->getActionVerb())
+                if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == static_cast<const juce::FileBrowserComponent&> (browser).getActionVerb())
                     actionButton = button; });
         ASSERT_NE (nameBox, nullptr);
         ASSERT_NE (actionButton, nullptr);

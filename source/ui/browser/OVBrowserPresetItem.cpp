@@ -108,7 +108,10 @@ OVLibraryPanel::BrowserPresetItem::PackComponent::PackComponent (BrowserPresetIt
 
     exportButton = makePaddedButton ("export", 33);
     exportButton->onClick = [this]
-    { chooseExportFile(); };
+    {
+        auto& panel = *item->panel;
+        chooseExportFile (panel, item->name, panel.lastExportFolder.getChildFile (item->name + "." + OVConstants::packFormatName));
+    };
     addAndMakeVisible (*exportButton);
 
     eraseButton = makePaddedButton ("erase", 33);
@@ -184,13 +187,12 @@ void OVLibraryPanel::BrowserPresetItem::PackComponent::itemDropped (const Source
         item->panel->presetList->refresh (false);
 }
 
-void OVLibraryPanel::BrowserPresetItem::PackComponent::chooseExportFile()
+void OVLibraryPanel::BrowserPresetItem::PackComponent::chooseExportFile (OVLibraryPanel& panel, const juce::String& packName, const juce::File& proposed)
 {
-    auto& panel = *item->panel;
-    panel.fileChooser = std::make_unique<juce::FileChooser> ("Export pack " + item->name + "..", panel.lastExportFolder.getChildFile (item->name), "*." + OVConstants::packFormatName, true, false, &panel);
+    panel.fileChooser = std::make_unique<juce::FileChooser> ("Export pack " + packName + "..", proposed, "*." + OVConstants::packFormatName, true, false, &panel);
 
     const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting;
-    panel.fileChooser->launchAsync (flags, [safe = juce::Component::SafePointer<OVLibraryPanel> (&panel), packName = item->name] (const juce::FileChooser& chooser)
+    panel.fileChooser->launchAsync (flags, [safe = juce::Component::SafePointer<OVLibraryPanel> (&panel), packName] (const juce::FileChooser& chooser)
                                     {
                                         if (safe != nullptr)
                                             exportChosen (*safe, packName, chooser.getURLResult()); });
@@ -201,8 +203,24 @@ void OVLibraryPanel::BrowserPresetItem::PackComponent::exportChosen (OVLibraryPa
     if (! result.isLocalFile())
         return;
 
-    const auto file = result.getLocalFile();
+    auto file = result.getLocalFile();
     panel.lastExportFolder = file.getParentDirectory();
+
+    // The import chooser lists pack archives by their extension only.
+    if (! file.hasFileExtension (OVConstants::packFormatName))
+    {
+        file = file.getSiblingFile (file.getFileName() + "." + OVConstants::packFormatName);
+
+        // Asked again once this dialog's answer has been delivered: the new one replaces it.
+        if (file.exists())
+        {
+            juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<OVLibraryPanel> (&panel), packName, file]
+                                             {
+                                                 if (safe != nullptr)
+                                                     chooseExportFile (*safe, packName, file); });
+            return;
+        }
+    }
 
     if (const auto index = panel.findPackIndex (packName); index >= 0)
         panel.presetManager->exportPack (index, file, {});

@@ -44,13 +44,16 @@ public:
         void itemDropped (const SourceDetails& details) override;
 
         /** The export dialog's answer for the pack named packName: a local file receives its
-            archive while the pack's row is still in the tree; anything else does nothing. */
+            archive while the pack's row is still in the tree; anything else does nothing. A name
+            without the pack extension gets it; when that file exists, the dialog asks again
+            with the real name, so that its overwrite question is about the real file. */
         static void exportChosen (OVLibraryPanel& panel, const juce::String& packName, const juce::URL& result);
 
+        OVDrawableButton& getExportButton() const noexcept { return *exportButton; }
         OVDrawableButton& getEraseButton() const noexcept { return *eraseButton; }
 
     private:
-        void chooseExportFile();
+        static void chooseExportFile (OVLibraryPanel& panel, const juce::String& packName, const juce::File& proposed);
         void askToRemove();
 
         BrowserPresetItem* const item;

@@ -581,3 +581,51 @@ TEST_F (PresetTreeTest, LooksWithPacks)
         EXPECT_TRUE (test::pixelIs (image, selected.getX() + 2, selected.getY() + 2, juce::Colour (0xFF1C1D21))) << sizeName;
     }
 }
+
+TEST_F (PresetTreeTest, TheExportChooserProposesAndAppendsThePackExtension)
+{
+    addUserPresets (1);
+    addPack ("Alpha", { "UPreset 001" });
+    reopen();
+
+    const auto out = folder.getChild ("Out");
+    out.createDirectory();
+    const auto archive = out.getChildFile ("Beta." + OVConstants::packFormatName);
+
+    const auto openExport = [&]
+    {
+        juce::Component* button = nullptr;
+        test::runOnMessageThread ([&]
+                                  { button = &packComponent (0).getExportButton(); });
+        input->click (*button, button->getLocalBounds().getCentre().toFloat());
+        return waitForDialogOverPanel();
+    };
+
+    auto* dialog = openExport();
+    ASSERT_NE (dialog, nullptr);
+    const auto proposed = [&]
+    {
+        juce::String name;
+        test::runOnMessageThread ([&]
+                                  { name = nameBoxOf (*dialog)->getText(); });
+        return name;
+    };
+    EXPECT_EQ (proposed(), "Alpha." + OVConstants::packFormatName);
+
+    // A name typed without the extension gets it.
+    chooseInDialog (*dialog, out.getChildFile ("Beta").getFullPathName());
+    ASSERT_TRUE (test::waitUntil ([&]
+                                  { return archive.getSize() > 0 && popupCount() == 0; },
+                                  20000));
+    EXPECT_FALSE (out.getChildFile ("Beta").exists());
+    const auto written = archive.getLastModificationTime();
+
+    // Typed so again, the dialog asks once more with the real name, before anything is written.
+    dialog = openExport();
+    ASSERT_NE (dialog, nullptr);
+    chooseInDialog (*dialog, out.getChildFile ("Beta").getFullPathName());
+    ASSERT_TRUE (test::waitUntil ([&]
+                                  { return (dialog = findChooserDialog()) != nullptr; }));
+    EXPECT_EQ (proposed(), archive.getFileName());
+    EXPECT_EQ (archive.getLastModificationTime(), written);
+}

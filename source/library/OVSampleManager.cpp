@@ -520,14 +520,14 @@ void OVSampleManager::onMessageThread (std::function<void (OVSampleManager&)> fn
     juce::MessageManager::callAsync (std::move (call));
 }
 
-juce::Array<juce::File> OVSampleManager::listAudioFiles (const juce::File& folder) const
+juce::Array<juce::File> OVSampleManager::listAudioFiles (const juce::File& folder, bool recursive) const
 {
     juce::Array<juce::File> files;
 
     if (! folder.isDirectory())
         return files;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, recursive, "*", juce::File::findFiles))
         if (isAudioFileName (entry.getFile().getFileName(), audioPatterns))
             files.add (entry.getFile());
 
@@ -578,7 +578,7 @@ void OVSampleManager::loadRandomSampleFromFolder (const juce::File& folder, unsi
         return onMessageThread ([folder, track] (OVSampleManager& m)
                                 { m.loadRandomSampleFromFolder (folder, track); });
 
-    const auto files = listAudioFiles (folder);
+    const auto files = listAudioFiles (folder, false);
 
     if (! files.isEmpty())
         loadSampleToTrack (ovk::File (files[manager.dice.nextInt (files.size())]), track);
@@ -623,7 +623,7 @@ void OVSampleManager::loadStep (unsigned char track, int step)
     if (current.getFullPathName().isEmpty() || ! current.exists())
         return;
 
-    auto files = listAudioFiles (current.getParentDirectory());
+    auto files = listAudioFiles (current.getParentDirectory(), false);
     const auto count = files.size();
 
     if (count < 2)

@@ -128,6 +128,10 @@ public:
     const ovk::File& getBrowserDirectory() const noexcept { return browserDirectory; }
     const juce::String& getAudioWildcard() const noexcept { return audioWildcard; }
 
+    /** The audio files in folder, and in its sub-folders when recursive, in no particular order;
+        their extensions match the audio wildcard in any letter case. */
+    juce::Array<juce::File> listAudioFiles (const juce::File& folder, bool recursive) const;
+
     /** True from the answer that starts a move until the move has finished or been cancelled. */
     bool isTransferring() const noexcept { return transfer != nullptr; }
 
@@ -154,7 +158,6 @@ private:
     void deleteInBackground (juce::Array<juce::File> files);
 
     bool isInsideLibrary (const juce::File& file) const;
-    juce::Array<juce::File> listAudioFiles (const juce::File& folder) const;
     void loadStep (unsigned char track, int step);
     void handleAsyncUpdate() override;
 

@@ -259,11 +259,9 @@ void OVSampleList::removeSample (const ovk::File& file)
 std::vector<ovk::File> OVSampleList::listFolder() const
 {
     using Folder = OVSampleManager::FolderId;
-    const auto wildcard = sampleManager->getAudioWildcard();
-
     const auto filesOf = [&] (const juce::File& folder, bool recursive)
     {
-        auto found = folder.isDirectory() ? folder.findChildFiles (juce::File::findFiles, recursive, wildcard) : juce::Array<juce::File>();
+        auto found = sampleManager->listAudioFiles (folder, recursive);
         std::sort (found.begin(), found.end(), byNaturalPath);
         return found;
     };

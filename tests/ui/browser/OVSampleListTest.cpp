@@ -161,3 +161,27 @@ TEST_F (SampleListTest, ARowDraggedOntoALaneLoadsIntoItsTrack)
                                   { return trackFile (4) == folder.getChild ("Loop 6.wav"); }));
     EXPECT_FALSE (lane.isDropHighlighted());
 }
+
+TEST_F (SampleListTest, ListsAudioFilesWhateverTheLetterCaseOfTheirExtension)
+{
+    // The custom folder, and the imported samples' folder through its sub-folders.
+    const auto imported = samples().getImportedSamplesFolder().getChildFile ("Case Pack");
+    const std::pair<Folder, juce::File> places[] = { { Folder::directory, folder.get() }, { Folder::imported, imported.getChildFile ("Inner") } };
+
+    for (const auto& [id, place] : places)
+    {
+        for (const auto* name : { "Pad.WAV", "Hit.Wav", "Notes.TXT" })
+            writeTone (place.getChildFile (name));
+
+        showFolder (id, id == Folder::directory ? place : juce::File());
+        test::runOnMessageThread ([&]
+                                  { list().setSearchText ("a"); });
+        EXPECT_TRUE (names().contains ("Pad")) << place.getFullPathName();
+        EXPECT_FALSE (names().contains ("Notes"));
+        test::runOnMessageThread ([&]
+                                  { list().setSearchText ("hit"); });
+        EXPECT_EQ (names(), juce::StringArray { "Hit" });
+    }
+
+    imported.deleteRecursively();
+}

@@ -142,7 +142,7 @@ public:
 
             eraseButton = makeRowButton (*this, "erase_off", "erase_on", nullptr, 38);
             eraseButton->onClick = [this]
-            { item.list.erasePresets ({ item.presetId }, true); };
+            { item.list.erasePresets ({ item.presetId }, true, false); };
         }
 
         loveButton = makeRowButton (*this, "love_off", nullptr, "love_on", 38);
@@ -550,7 +550,7 @@ void OVPresetList::deleteSelected()
         if (! id.startsWith ("F"))
             ids.add (id);
 
-    erasePresets (ids, true);
+    erasePresets (ids, true, false);
 }
 
 void OVPresetList::setFilter (const Filter& f)
@@ -696,10 +696,14 @@ void OVPresetList::presetFavoritesChanged()
         refresh (true);
 }
 
-void OVPresetList::erasePresets (juce::StringArray ids, bool saveEach)
+void OVPresetList::erasePresets (juce::StringArray ids, bool saveEach, bool changed)
 {
     if (ids.isEmpty())
     {
+        // Nothing removed, nothing to show: the selection and an open row stay.
+        if (! changed)
+            return;
+
         if (! saveEach)
             presetManager->saveContent();
 
@@ -709,7 +713,7 @@ void OVPresetList::erasePresets (juce::StringArray ids, bool saveEach)
 
     const auto id = ids[0];
     ids.remove (0);
-    manager.popupController->addPopupMessage (OVPopupType::confirmPresetDelete, getPresetDisplayName (id), [list = juce::WeakReference<OVPresetList> (this), id, ids, saveEach] (int result)
+    manager.popupController->addPopupMessage (OVPopupType::confirmPresetDelete, getPresetDisplayName (id), [list = juce::WeakReference<OVPresetList> (this), id, ids, saveEach, changed] (int result)
                                               {
                                                   if (list == nullptr)
                                                       return;
@@ -717,7 +721,7 @@ void OVPresetList::erasePresets (juce::StringArray ids, bool saveEach)
                                                   if (result != 0)
                                                       list->presetManager->removePreset (id, false, saveEach);
 
-                                                  list->erasePresets (ids, saveEach); });
+                                                  list->erasePresets (ids, saveEach, changed || result != 0); });
 }
 
 void OVPresetList::dragEndedOutside (juce::Point<int> mouse)
@@ -739,16 +743,21 @@ void OVPresetList::dragEndedOutside (juce::Point<int> mouse)
         return;
 
     juce::StringArray ownPresets;
+    auto leftThePack = false;
 
     for (const auto& selected : getIds (true))
     {
         if (selected.startsWith ("I"))
+        {
             ownPresets.add (selected);
-        else
-            packs[(size_t) packIndex]->presets.erase (selected);
+            continue;
+        }
+
+        packs[(size_t) packIndex]->presets.erase (selected);
+        leftThePack = true;
     }
 
-    erasePresets (ownPresets, false);
+    erasePresets (ownPresets, false, leftThePack);
 }
 
 void OVPresetList::startDrag (juce::Component& row, juce::Point<int> mouse)

@@ -53,9 +53,10 @@ private:
     void presetFolderChanged() override;
     void presetFavoritesChanged() override;
 
-    /** Asks for each id in turn and removes the confirmed ones, then refreshes; without
-        saveEach the library is saved once at the end. */
-    void erasePresets (juce::StringArray ids, bool saveEach);
+    /** Asks for each id in turn and removes the confirmed ones, then, when one was removed or
+        changed tells of an earlier change, refreshes; without saveEach the library is then
+        saved once at the end. */
+    void erasePresets (juce::StringArray ids, bool saveEach, bool changed);
 
     /** After a drag that ended outside the list and outside the browser's targets: the
         selected rows leave the pack that the browser shows. */

@@ -306,3 +306,35 @@ TEST_F (PresetListTest, AnOpenRowKeptThroughARefreshClosesAtTheFirstClickOnItsAr
     input->click (list(), row (2, 1));
     EXPECT_FALSE (isOpen (2));
 }
+
+TEST_F (PresetListTest, AnsweringNoToErasingKeepsTheRowsAsTheyAre)
+{
+    input->click (list(), row (2, 1));
+    const auto rowState = [&]
+    {
+        auto open = false;
+        test::runOnMessageThread ([&]
+                                  { open = list().getItemOnRow (2)->isOpen(); });
+        return std::make_pair (ids (true), open);
+    };
+    const auto before = rowState();
+    ASSERT_EQ (before, std::make_pair (juce::StringArray { "UPreset 003" }, true));
+
+    const std::pair<const char*, std::function<void()>> asks[] = {
+        { "the row's erase button", [&]
+          { input->click (list(), row (2, 3)); } },
+        { "the Delete key", [&]
+          { input->key (juce::KeyPress (juce::KeyPress::deleteKey)); } },
+    };
+
+    for (const auto& [name, ask] : asks)
+    {
+        SCOPED_TRACE (name);
+        ask();
+        ASSERT_EQ (popupCount(), 1);
+        closePopups (0);
+
+        EXPECT_TRUE (hasUserPreset ("UPreset 003"));
+        EXPECT_EQ (rowState(), before);
+    }
+}

@@ -40,7 +40,8 @@ public:
         void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
     };
 
-    /** The rows of the preset and sample trees, the pack header and the lanes, each in its own files. */
+    /** The trees' rows, the pack header and the lanes; each has a header of its own named after
+        it (OVBrowserPresetItem.h, OVBrowserSampleItem.h, OVPackHeader.h, OVSampleLane.h). */
     class BrowserPresetItem;
     class BrowserSampleItem;
     class PackHeader;

@@ -38,6 +38,10 @@ OVMappingPanel::OVMappingPanel (OVManager& m, Panels editorPanels)
 
 OVMappingPanel::~OVMappingPanel()
 {
+    // An editor that closes with the overlay open hides nothing, yet what was learned must last.
+    if (isVisible())
+        manager.saveDefaults();
+
     manager.removeListener (this);
     midiMapping.removeListener (this);
 }

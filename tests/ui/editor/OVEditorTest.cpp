@@ -516,3 +516,29 @@ TEST (EditorClosing, KeepsWhatSettingsAndMidiLearnChangedWhileOpen)
             c.check (next.getManager().midiManager); });
     }
 }
+
+TEST (EditorClosing, EndsMidiLearnSoThatNoControllerRebindsAfterwards)
+{
+    OVDefaultsFile::getDefaultLocation().deleteFile();
+    test::MessageThreadOwned<OVProcessor> processor { makeEditor };
+    auto& mapping = processor->getManager().midiManager.getMapping();
+
+    // CC 33 goes to the snap toggle; the offset arrow is learning when the editor goes.
+    closeEditorAfter (processor, [] (EditorParts& parts)
+                      {
+        openMidiLearn (parts);
+        learn (parts, 10);
+        parts.sendController (33);
+        learn (parts, 530); });
+
+    test::runOnMessageThread ([&]
+                              {
+        EXPECT_EQ (mapping.getLearnController(), -1);
+        mapping.handleMessage (juce::MidiMessage::controllerEvent (1, 33, 1)); });
+    test::drainMessageQueue();
+
+    test::runOnMessageThread ([&]
+                              {
+        EXPECT_EQ (mapping.getMapping (test::controllerOf (530)).cc, 255) << "nothing rebinds";
+        EXPECT_EQ (mapping.getMapping (test::controllerOf (10)).cc, 33) << "the controller keeps its parameter"; });
+}

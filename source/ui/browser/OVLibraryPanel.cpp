@@ -836,8 +836,6 @@ namespace
 {
 using PresetItem = OVLibraryPanel::BrowserPresetItem;
 
-const juce::String packsPage { "https://driftwave.audio/packs" };
-
 /** The row of the pack at index under the Packs node; null when that row is not a pack's,
     as when the packs changed and the rows were not rebuilt yet. */
 PresetItem* findPackItem (const OVLibraryPanel& panel, int index)
@@ -1153,7 +1151,7 @@ OVLibraryPanel::BrowserPresetItem::BrowsePacks::BrowsePacks (OVLibraryPanel* own
     , panel (owner)
 {
     onClick = []
-    { OVInfoPanel::openPage (juce::URL (packsPage)); };
+    { OVInfoPanel::openPage (OVLocalPages::prepare (OVLocalPages::Page::packs)); };
 }
 
 void OVLibraryPanel::BrowserPresetItem::BrowsePacks::paintButton (juce::Graphics& g, bool, bool)

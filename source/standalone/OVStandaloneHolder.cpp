@@ -78,6 +78,10 @@ void OVStandaloneHolder::audioDeviceIOCallbackWithContext (const float* const* i
 void OVStandaloneHolder::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
     player.audioDeviceAboutToStart (device);
+
+    // The device manager's default MIDI output takes the player's MIDI; the player compares
+    // and takes its own lock.
+    player.setMidiOutput (deviceManager.getDefaultMidiOutput());
 }
 
 void OVStandaloneHolder::audioDeviceStopped()

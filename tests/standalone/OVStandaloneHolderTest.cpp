@@ -1,5 +1,9 @@
 #include "OVStandaloneHolder.h"
+#include "OVDefaultsFile.h"
+#include "OVHeaderPanel.h"
+#include "OVSettingsPanel.h"
 #include "OVStandaloneWindow.h"
+#include "support/DesktopInput.h"
 #include "support/MessageThread.h"
 
 #include <gtest/gtest.h>
@@ -67,4 +71,41 @@ TEST (StandaloneWindow, FollowsTheEditorsSizeAndOpensCentred)
         editor.setSize (800, 600);
         EXPECT_EQ (window.getHeight() - frame, 600);
         EXPECT_GE (window.getWidth(), 800); });
+}
+
+TEST (StandaloneHolder, QuittingWithSettingsOpenKeepsTheirChanges)
+{
+    const auto file = OVDefaultsFile::getDefaultLocation();
+    file.deleteFile();
+
+    {
+        std::unique_ptr<OVStandaloneHolder> holder;
+        OVHeaderPanel* header = nullptr;
+        OVSettingsPanel* settings = nullptr;
+        test::runOnMessageThread ([&]
+                                  {
+            holder = std::make_unique<OVStandaloneHolder>();
+
+            for (auto* child : holder->editor->getChildren())
+            {
+                header = header != nullptr ? header : dynamic_cast<OVHeaderPanel*> (child);
+                settings = settings != nullptr ? settings : dynamic_cast<OVSettingsPanel*> (child);
+            } });
+        ASSERT_TRUE (header != nullptr && settings != nullptr);
+
+        {
+            test::DesktopInput input (*holder->editor);
+            input.click (*header->settingsButton, header->settingsButton->getLocalBounds().getCentre().toFloat());
+            auto& stepper = *settings->mappingChannelStepper;
+            input.click (stepper, { (float) stepper.getWidth() - 4.0f, (float) stepper.getHeight() / 2.0f });
+        }
+
+        // What the program's shut-down does: the window deletes the holder with its editor.
+        test::runOnMessageThread ([&]
+                                  { holder.reset(); });
+    }
+
+    const auto stored = OVDefaultsFile (file).readMidiSettings();
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->getIntAttribute ("mc"), 1);
 }

@@ -15,11 +15,6 @@ using OVLibraryHelpers::paintOutlinedRowButton;
 using OVLibraryHelpers::paintRowButtonText;
 using OVLibraryHelpers::pct;
 
-namespace
-{
-const juce::String packsPage { "https://driftwave.audio/packs" };
-} // namespace
-
 OVLibraryPanel::BrowserPresetItem::BrowserPresetItem (OVLibraryPanel* owner, uint16_t itemType, const juce::String& text, const juce::Drawable* itemIcon, bool children)
     : panel (owner)
     , type (itemType)
@@ -263,7 +258,7 @@ OVLibraryPanel::BrowserPresetItem::BrowsePacks::BrowsePacks (OVLibraryPanel* own
     , panel (owner)
 {
     onClick = []
-    { OVInfoPanel::openPage (juce::URL (packsPage)); };
+    { OVInfoPanel::openPage (OVLocalPages::prepare (OVLocalPages::Page::packs)); };
 }
 
 void OVLibraryPanel::BrowserPresetItem::BrowsePacks::paintButton (juce::Graphics& g, bool, bool)

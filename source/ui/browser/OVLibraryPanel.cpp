@@ -46,7 +46,7 @@ OVLibraryPanel::OVLibraryPanel (OVManager& m)
     sampleList = std::make_unique<OVSampleList> (manager);
     addChildComponent (*sampleList);
 
-    savePresetPanel = std::make_unique<OVSavePresetPanel> (manager);
+    savePresetPanel = std::make_unique<OVSavePresetPanel> (manager, presetList.get());
     savePresetPanel->getCloseButton().onClick = [this]
     { showSavePresetPanel (false); };
     savePresetPanel->onSaved = [this]

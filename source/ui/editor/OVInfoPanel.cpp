@@ -3,6 +3,7 @@
 #include "OVColours.h"
 #include "OVFonts.h"
 #include "OVIcons.h"
+#include "OVLocalPages.h"
 #include "OVPercent.h"
 #include "OVResources.h"
 
@@ -13,27 +14,20 @@ const juce::String version { "1.2.0" };
 const juce::String showNoticesText { "View licenses" };
 const juce::String backText { "Back to Info" };
 
-/** The project's pages. */
-const juce::String helpPage { "https://driftwave.audio/help" };
-const juce::String videosPage { "https://driftwave.audio/videos" };
-const juce::String webSite { "https://driftwave.audio" };
-const juce::String forumPage { "https://driftwave.audio/forum" };
-const juce::String newsletterPage { "https://driftwave.audio/newsletter" };
-
 struct LinkTile
 {
     const char* label;
     const char* icon;
-    const juce::String& page;
+    OVLocalPages::Page page;
 };
 
 const LinkTile linkTiles[OVInfoPanel::numLinks] = {
-    { "Manual", "info_manual", helpPage },
-    { "Videos", "info_youtube", videosPage },
-    { "Support", "info_support", helpPage },
-    { "Website", "info_website", webSite },
-    { "Forum", "info_forum", forumPage },
-    { "Join Us", "info_email", newsletterPage },
+    { "Manual", "info_manual", OVLocalPages::Page::help },
+    { "Videos", "info_youtube", OVLocalPages::Page::videos },
+    { "Support", "info_support", OVLocalPages::Page::help },
+    { "Website", "info_website", OVLocalPages::Page::website },
+    { "Forum", "info_forum", OVLocalPages::Page::forum },
+    { "Join Us", "info_email", OVLocalPages::Page::newsletter },
 };
 
 const juce::String developmentCredits = productName + " developed by:\r\nthe " + productName + " developers\r\nSpecial thanks to all beta testers!";
@@ -69,10 +63,10 @@ juce::StringArray OVInfoPanel::getCreditedNames()
 }
 
 //==============================================================================
-OVInfoPanel::OVHyperlinkButton::OVHyperlinkButton (const juce::String& text, const juce::URL& address, juce::Drawable* normal, juce::Drawable* hover)
+OVInfoPanel::OVHyperlinkButton::OVHyperlinkButton (const juce::String& text, OVLocalPages::Page pageToOpen, juce::Drawable* normal, juce::Drawable* hover)
     : juce::Button (juce::String())
     , label (text)
-    , url (address)
+    , page (pageToOpen)
     , icon (normal)
     , hoverIcon (hover)
 {
@@ -111,7 +105,7 @@ void OVInfoPanel::OVHyperlinkButton::paintButton (juce::Graphics& g, bool highli
 void OVInfoPanel::OVHyperlinkButton::clicked()
 {
     if (openPage)
-        openPage (url);
+        openPage (OVLocalPages::prepare (page));
 }
 
 //==============================================================================
@@ -125,7 +119,7 @@ OVInfoPanel::OVInfoPanel()
     for (size_t i = 0; i < links.size(); ++i)
     {
         const auto& tile = linkTiles[i];
-        links[i] = std::make_unique<OVHyperlinkButton> (tile.label, juce::URL (tile.page), getIcon (tile.icon), getIcon (juce::String (tile.icon) + "_hover"));
+        links[i] = std::make_unique<OVHyperlinkButton> (tile.label, tile.page, getIcon (tile.icon), getIcon (juce::String (tile.icon) + "_hover"));
         addAndMakeVisible (*links[i]);
     }
 
@@ -137,7 +131,7 @@ OVInfoPanel::OVInfoPanel()
     logoButton->onClick = []
     {
         if (openPage)
-            openPage (juce::URL (webSite));
+            openPage (OVLocalPages::prepare (OVLocalPages::Page::website));
     };
     addAndMakeVisible (*logoButton);
 

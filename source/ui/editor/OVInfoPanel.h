@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OVDrawableButton.h"
+#include "OVLocalPages.h"
 
 #include <array>
 
@@ -13,18 +14,19 @@ class OVInfoPanel : public juce::Button
 public:
     static constexpr int numLinks = 6;
 
-    /** One link tile: an icon that lights up under the mouse over its label. */
+    /** One link tile: an icon that lights up under the mouse over its label; a click opens
+        its page, written out first. */
     class OVHyperlinkButton : public juce::Button
     {
     public:
-        OVHyperlinkButton (const juce::String& label, const juce::URL& url, juce::Drawable* icon, juce::Drawable* hoverIcon);
+        OVHyperlinkButton (const juce::String& label, OVLocalPages::Page page, juce::Drawable* icon, juce::Drawable* hoverIcon);
         ~OVHyperlinkButton() override;
 
         void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
         void clicked() override;
 
         const juce::String label;
-        const juce::URL url;
+        const OVLocalPages::Page page;
 
     private:
         juce::Drawable* icon;

@@ -38,6 +38,13 @@ OVMappingPanel::OVMappingPanel (OVManager& m, Panels editorPanels)
 
 OVMappingPanel::~OVMappingPanel()
 {
+    // Learning ends with the overlay: the next controller moved must not rebind a box no one sees.
+    midiMapping.setLearnController (OVMidiMapping::learnOff);
+
+    // An editor that closes with the overlay open hides nothing, yet what was learned must last.
+    if (isVisible())
+        manager.saveDefaults();
+
     manager.removeListener (this);
     midiMapping.removeListener (this);
 }

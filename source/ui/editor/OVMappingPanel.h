@@ -12,7 +12,8 @@
     mixer) and bottom panels, showing the CC or key mapped to it. A click learns the next
     controller or note for the box's parameter, a double- or right-click clears it. The panels
     are asked for their controls through OVMappingTarget::Source; learning and the table are
-    the mapping's. */
+    the mapping's. Hiding or deleting it stops learning; hiding it, or deleting it while it
+    shows, writes the defaults file. */
 class OVMappingPanel : public juce::Component,
                        private OVMidiMapping::Listener,
                        private OVManager::Listener,

@@ -7,10 +7,12 @@
 #include "OVPercent.h"
 #include "OVPopupController.h"
 #include "OVPresetDisplayName.h"
+#include "OVPresetList.h"
 
-OVSavePresetPanel::OVSavePresetPanel (OVManager& m)
+OVSavePresetPanel::OVSavePresetPanel (OVManager& m, OVPresetList* list)
     : manager (m)
     , presetManager (&m.presetManager)
+    , presetList (list)
 {
     setOpaque (true);
 
@@ -148,6 +150,10 @@ void OVSavePresetPanel::savePreset (const juce::String& presetId)
         popup (OVPopupType::presetSaveError, getPresetDisplayName (presetId));
         return;
     }
+
+    // Saving announces no folder change, so the list would lack the new preset until reloaded.
+    if (presetList != nullptr)
+        presetList->refresh (true);
 
     if (onSaved)
         onSaved();

@@ -7,17 +7,20 @@
 
 #include <array>
 
+class OVPresetList;
+
 /** The "Save New Preset" form: a name, three genre tags and SAVE. It starts from the loaded
     preset, refuses factory names, asks before it overwrites a user preset or a preset inside a
-    pack, and saves through the preset library. Its owner places it, shows it and sets onSaved
-    (which refreshes the owner's list and closes the form). Message thread only. */
+    pack, saves through the preset library and refreshes the library's preset list. Its owner
+    places it, shows it and sets onSaved (which closes the form). Message thread only. */
 class OVSavePresetPanel : public juce::Component
 {
 public:
-    /** After a successful save. */
+    /** After a successful save, once the preset list shows the saved preset. */
     std::function<void()> onSaved;
 
-    explicit OVSavePresetPanel (OVManager& manager);
+    /** presetList, if not null, is refreshed after each save; it must outlive the form. */
+    OVSavePresetPanel (OVManager& manager, OVPresetList* presetList);
     ~OVSavePresetPanel() override;
 
     /** Fills the form from the loaded preset; a factory preset's name gets " (edit)". */
@@ -41,6 +44,7 @@ private:
 
     OVManager& manager;
     OVPresetManager* presetManager;
+    OVPresetList* const presetList;
     OVPresetTagComboLAF comboLAF { 0 };
     std::unique_ptr<juce::TextEditor> nameEditor;
     std::array<std::unique_ptr<juce::ComboBox>, 3> tagCombos;

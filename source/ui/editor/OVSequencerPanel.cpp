@@ -769,6 +769,15 @@ juce::Button* OVSequencerPanel::getControlForParameter (uint16_t parameterId) co
             return offsetRightButton.get();
         case 540:
             return trimButton.get();
+        case 510:
+        case 511:
+        case 512:
+        {
+            // The button of the active track is the one shown, and the one its targets frame.
+            const auto& sample = *sampleButtons[juce::jmin ((size_t) manager.getActiveTrack(), sampleButtons.size() - 1)];
+            return parameterId == 510 ? sample.getDiceButton() : parameterId == 511 ? sample.getPreviousButton()
+                                                                                    : sample.getNextButton();
+        }
         default:
             break;
     }

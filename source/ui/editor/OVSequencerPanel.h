@@ -63,7 +63,7 @@ public:
     std::vector<OVMappingTarget> getMappingTargets() const override;
 
     /** The button that shows a mappable parameter, or null. Reads only pointers fixed at
-        construction, so any thread may ask. */
+        construction and the active track, so any thread may ask. */
     juce::Button* getControlForParameter (uint16_t parameterId) const override;
 
     const ViewGeometry& getGeometry() const noexcept { return geometry; }

@@ -180,6 +180,10 @@ OVSettingsPanel::OVSettingsPanel (OVManager& m, bool isStandalone, AudioOutput a
 
 OVSettingsPanel::~OVSettingsPanel()
 {
+    // An editor that closes with the panel open hides nothing, yet the settings must last.
+    if (isVisible())
+        manager.saveDefaults();
+
     midiMapping.removeListener (this);
     midiManager.onMidiInputsChanged = nullptr;
     midiManager.onZonesChanged = nullptr;

@@ -12,7 +12,8 @@
 
 /** The settings overlay: MIDI inputs, the mapping channel, the four keyboard zones and the 127
     mappings, the sample library folder, and in the standalone program the output device. It
-    edits the MIDI manager and the mapping directly; hiding it writes the defaults file. */
+    edits the MIDI manager and the mapping directly; hiding it, or deleting it while it shows,
+    writes the defaults file. */
 class OVSettingsPanel : public juce::Component,
                         private OVMidiMapping::Listener,
                         private juce::ComboBox::Listener,

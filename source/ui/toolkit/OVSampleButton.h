@@ -20,6 +20,12 @@ public:
     std::function<void (uint8_t track)> loadRandomSample;
     std::function<void (uint8_t track, int16_t step)> loadAdjacentSample;
 
+    /** The dice (null when built without it), previous and next controls, which a MIDI trigger
+        of the same action shows pressed. */
+    juce::Button* getDiceButton() const noexcept { return diceButton.get(); }
+    juce::Button* getPreviousButton() const noexcept { return previousButton.get(); }
+    juce::Button* getNextButton() const noexcept { return nextButton.get(); }
+
     void resized() override;
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 

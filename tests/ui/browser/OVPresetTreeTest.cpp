@@ -1,6 +1,7 @@
 #include "OVConstants.h"
 #include "OVIcons.h"
 #include "OVInfoPanel.h"
+#include "OVLocalPages.h"
 
 #include "support/ComponentImage.h"
 #include "support/LibraryPanelFixture.h"
@@ -222,7 +223,7 @@ TEST_F (PresetTreeTest, ClickingARowSetsTheBrowserFolder)
         { "User Presets", false, 2, { Folder::user, -1 }, false },
     };
 
-    // Browsing further packs opens the product's page instead of the system's browser.
+    // Browsing further packs opens the project's own page about packs.
     juce::StringArray opened;
     const auto previousOpener = OVInfoPanel::openPage;
     OVInfoPanel::openPage = [&] (const juce::URL& url)
@@ -237,7 +238,9 @@ TEST_F (PresetTreeTest, ClickingARowSetsTheBrowserFolder)
         EXPECT_EQ (panel->getPackHeader().isVisible(), click.packHeader) << click.name;
     }
 
-    EXPECT_EQ (opened, juce::StringArray { "https://driftwave.audio/packs" });
+    ASSERT_EQ (opened.size(), 1);
+    EXPECT_EQ (juce::URL (opened[0]).getLocalFile(), OVLocalPages::getFile (OVLocalPages::Page::packs));
+    EXPECT_TRUE (juce::URL (opened[0]).getLocalFile().existsAsFile());
     EXPECT_EQ (selectedRows(), juce::StringArray { "User Presets" });
 }
 

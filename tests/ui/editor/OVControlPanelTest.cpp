@@ -1,6 +1,8 @@
 #include "OVControlPanel.h"
 #include "OVDensityBar.h"
+#include "OVDiceButtonLAF.h"
 #include "OVEditor.h"
+#include "OVIcons.h"
 #include "OVPitchBar.h"
 #include "OVProcessor.h"
 #include "OVSequenceBar.h"
@@ -607,4 +609,70 @@ TEST_F (ControlPanelTest, ChoosingAUnitClosesTheMixerAndExportOverlays)
 
     onMessageThread ([&]
                      { editor.reset(); });
+}
+
+TEST (DiceBalls, OnIconsStandOutFromTheAccentBall)
+{
+    struct Case
+    {
+        const char* icon;
+        float insetPercent; // of the ball's height, on every side
+    };
+
+    // The dice-mode switch's selected options and the held momentary button.
+    const Case cases[] = {
+        { "dice_mode_normal_on", 37.0f },
+        { "dice_mode_remix_on", 35.0f },
+        { "momentary_on", 35.0f },
+    };
+
+    test::runOnMessageThread ([&]
+                              {
+        for (const auto& c : cases)
+        {
+            for (const int side : { 24, 48 })
+            {
+                const juce::Rectangle<float> area (0.0f, 0.0f, (float) side, (float) side);
+                const auto iconArea = area.reduced ((float) side * c.insetPercent / 100.0f);
+                auto* icon = getIcon (c.icon);
+                ASSERT_NE (icon, nullptr) << c.icon;
+
+                juce::Image ball (juce::Image::ARGB, side, side, true), shown (juce::Image::ARGB, side, side, true), alone (juce::Image::ARGB, side, side, true);
+                {
+                    juce::Graphics g (ball);
+                    OVDiceButtonLAF::drawDiceBall (g, area, OVColours::accent);
+                }
+                {
+                    juce::Graphics g (shown);
+                    OVDiceButtonLAF::drawDiceBall (g, area, OVColours::accent);
+                    icon->drawWithin (g, iconArea, juce::RectanglePlacement::centred, 1.0f);
+                }
+                {
+                    juce::Graphics g (alone);
+                    icon->drawWithin (g, iconArea, juce::RectanglePlacement::centred, 1.0f);
+                }
+
+                // Of the pixels the icon covers, most must look unlike the ball beneath them.
+                int covered = 0, standOut = 0;
+
+                for (int y = 0; y < side; ++y)
+                {
+                    for (int x = 0; x < side; ++x)
+                    {
+                        if (alone.getPixelAt (x, y).getAlpha() < 128)
+                            continue;
+
+                        ++covered;
+                        const auto a = ball.getPixelAt (x, y), b = shown.getPixelAt (x, y);
+                        const auto difference = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()));
+
+                        if (difference >= 48)
+                            ++standOut;
+                    }
+                }
+
+                EXPECT_GT (covered, 0) << c.icon << " at " << side;
+                EXPECT_GE (standOut * 4, covered * 3) << c.icon << " at " << side << ": " << standOut << " of " << covered << " icon pixels stand out";
+            }
+        } });
 }

@@ -1,10 +1,16 @@
 #include "OVEditor.h"
+#include "OVDefaultsFile.h"
+#include "OVHeaderPanel.h"
 #include "OVLibraryPanel.h"
+#include "OVMappingPanel.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
+#include "OVSettingsPanel.h"
 #include "support/ComponentImage.h"
+#include "support/DesktopInput.h"
 #include "support/EditorRender.h"
 #include "support/MessageThread.h"
+#include "support/MidiParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -390,4 +396,149 @@ TEST (EditorLifecycle, OpenedAndClosedAHundredTimesOnAPlayingProcessor)
         // No closed editor is left listening: a notified height reaches nobody.
         processor->getManager().setEditorHeight (640, true);
         processor->releaseResources(); });
+}
+
+namespace
+{
+/** An open editor on the desktop and the parts of it the closing tests drive. */
+struct EditorParts
+{
+    template <typename Panel>
+    Panel* find() const
+    {
+        for (auto* child : editor->getChildren())
+            if (auto* panel = dynamic_cast<Panel*> (child))
+                return panel;
+
+        return nullptr;
+    }
+
+    void click (juce::Component& c, juce::Point<float> at) { input->click (c, at); }
+    void click (juce::Component& c) { click (c, c.getLocalBounds().getCentre().toFloat()); }
+
+    void sendController (int cc)
+    {
+        test::runOnMessageThread ([&]
+                                  { mapping.handleMessage (juce::MidiMessage::controllerEvent (1, cc, 1)); });
+        test::drainMessageQueue();
+    }
+
+    OVMidiMapping& mapping;
+    OVEditor* editor = nullptr;
+    test::DesktopInput* input = nullptr;
+};
+
+/** Opens an editor, lets `gesture` work on it with real input, then deletes the editor as a
+    host or the standalone program's quit does, with whatever overlay the gesture left open. */
+void closeEditorAfter (test::MessageThreadOwned<OVProcessor>& processor, const std::function<void (EditorParts&)>& gesture)
+{
+    std::unique_ptr<OVEditor> editor;
+    test::runOnMessageThread ([&]
+                              { editor.reset (dynamic_cast<OVEditor*> (processor->createEditorIfNeeded())); });
+    ASSERT_NE (editor, nullptr);
+
+    {
+        test::DesktopInput input (*editor);
+        EditorParts parts { processor->getManager().midiManager.getMapping(), editor.get(), &input };
+        gesture (parts);
+    }
+
+    test::runOnMessageThread ([&]
+                              { editor.reset(); });
+}
+
+void learn (EditorParts& parts, int parameterId)
+{
+    auto* overlay = parts.find<OVMappingPanel>();
+    ASSERT_NE (overlay, nullptr);
+    auto& box = *overlay->getBox ((juce::uint16) parameterId);
+    ASSERT_TRUE (box.isVisible()) << parameterId;
+    parts.click (box);
+}
+
+void openMidiLearn (EditorParts& parts)
+{
+    auto* header = parts.find<OVHeaderPanel>();
+    ASSERT_NE (header, nullptr);
+    parts.click (*header->midiButton);
+}
+} // namespace
+
+TEST (EditorClosing, KeepsWhatSettingsAndMidiLearnChangedWhileOpen)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (EditorParts&)> gesture;
+        std::function<void (OVMidiManager&)> check;
+    };
+
+    const Case cases[] = {
+        { "a channel set in Settings", [] (EditorParts& parts)
+          {
+              auto* header = parts.find<OVHeaderPanel>();
+              auto* settings = parts.find<OVSettingsPanel>();
+              ASSERT_TRUE (header != nullptr && settings != nullptr);
+              parts.click (*header->settingsButton);
+              auto& stepper = *settings->mappingChannelStepper;
+
+              for (int i = 0; i < 3; ++i)
+                  parts.click (stepper, { (float) stepper.getWidth() - 4.0f, (float) stepper.getHeight() / 2.0f }); },
+          [] (OVMidiManager& midi)
+          { EXPECT_EQ (midi.getMappingChannel(), 3); } },
+        { "a mapping learned", [] (EditorParts& parts)
+          {
+              openMidiLearn (parts);
+              learn (parts, 10);
+              parts.sendController (33); },
+          [] (OVMidiManager& midi)
+          { EXPECT_EQ (midi.getMapping().getMapping (test::controllerOf (10)).cc, 33); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = OVDefaultsFile::getDefaultLocation();
+        file.deleteFile();
+
+        {
+            test::MessageThreadOwned<OVProcessor> processor { makeEditor };
+            closeEditorAfter (processor, c.gesture);
+        }
+
+        const auto stored = OVDefaultsFile (file).readMidiSettings();
+        ASSERT_NE (stored, nullptr) << "the defaults file is written when the editor goes";
+
+        test::runOnMessageThread ([&]
+                                  {
+            OVProcessor next;
+            next.getManager().midiManager.loadSettingsFromXml (stored.get());
+            c.check (next.getManager().midiManager); });
+    }
+}
+
+TEST (EditorClosing, EndsMidiLearnSoThatNoControllerRebindsAfterwards)
+{
+    OVDefaultsFile::getDefaultLocation().deleteFile();
+    test::MessageThreadOwned<OVProcessor> processor { makeEditor };
+    auto& mapping = processor->getManager().midiManager.getMapping();
+
+    // CC 33 goes to the snap toggle; the offset arrow is learning when the editor goes.
+    closeEditorAfter (processor, [] (EditorParts& parts)
+                      {
+        openMidiLearn (parts);
+        learn (parts, 10);
+        parts.sendController (33);
+        learn (parts, 530); });
+
+    test::runOnMessageThread ([&]
+                              {
+        EXPECT_EQ (mapping.getLearnController(), -1);
+        mapping.handleMessage (juce::MidiMessage::controllerEvent (1, 33, 1)); });
+    test::drainMessageQueue();
+
+    test::runOnMessageThread ([&]
+                              {
+        EXPECT_EQ (mapping.getMapping (test::controllerOf (530)).cc, 255) << "nothing rebinds";
+        EXPECT_EQ (mapping.getMapping (test::controllerOf (10)).cc, 33) << "the controller keeps its parameter"; });
 }

@@ -1,5 +1,6 @@
 #include "OVHeaderPanel.h"
 #include "OVEditor.h"
+#include "OVIcons.h"
 #include "OVLibraryPanel.h"
 #include "OVProcessor.h"
 #include "support/ComponentImage.h"
@@ -461,4 +462,36 @@ TEST_F (HeaderPlugin, PlayDuringAPreviewOnlyEndsThePreview)
     f.click (*f.header->transport->playButton);
     EXPECT_TRUE (f.read ([&]
                          { return f.playhead().playing; }));
+}
+
+TEST_F (HeaderPlugin, TheLogoDrawsWhollyOnTheStripAtEverySize)
+{
+    test::runOnMessageThread ([this]
+                              {
+        for (const int height : { 800, 324 })
+        {
+            f.editor->setSize (height * 4 / 3, height);
+            auto& logo = *f.header->logoButton;
+            const auto H = logo.getHeight();
+
+            // The image area reaches a header height above and below the strip; the button fits
+            // its artwork into it, centred.
+            const auto area = logo.getImageBounds();
+            juce::Image canvas (juce::Image::ARGB, (int) std::ceil (area.getRight()), (int) std::ceil (area.getHeight()), true);
+            {
+                juce::Graphics g (canvas);
+                getIcon ("logo")->drawWithin (g, area.withY (0.0f), juce::RectanglePlacement::centred, 1.0f);
+            }
+
+            const auto stripTop = (int) -area.getY();
+            int onStrip = 0, cutOff = 0;
+
+            for (int y = 0; y < canvas.getHeight(); ++y)
+                for (int x = 0; x < canvas.getWidth(); ++x)
+                    if (canvas.getPixelAt (x, y).getAlpha() > 0)
+                        ++(y >= stripTop && y < stripTop + H && x < logo.getWidth() ? onStrip : cutOff);
+
+            EXPECT_EQ (cutOff, 0) << height << ": pixels the header cuts off";
+            EXPECT_GT (onStrip, H * H / 4) << height;
+        } });
 }

@@ -1,4 +1,5 @@
 #include "OVInfoPanel.h"
+#include "OVLocalPages.h"
 
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"
@@ -79,8 +80,16 @@ TEST_F (InfoPanelTest, TilesAndLogoOpenTheirPagesAndTheBackgroundCloses)
         EXPECT_EQ (opened[0], opened[2]) << "Manual and Support share the help centre";
         EXPECT_EQ (opened[6], opened[3]) << "the logo opens the web site";
 
+        // Every link opens a page of our own, written out before the browser gets it.
         for (const auto& page : opened)
-            EXPECT_TRUE (page.startsWith ("https://")) << page;
+        {
+            const juce::URL url (page);
+            ASSERT_TRUE (url.isLocalFile()) << page;
+            EXPECT_TRUE (url.getLocalFile().existsAsFile()) << page;
+            EXPECT_TRUE (url.getLocalFile().loadFileAsString().contains ("<title>Driftwave")) << page;
+        }
+
+        EXPECT_EQ (juce::URL (opened[0]).getLocalFile(), OVLocalPages::getFile (OVLocalPages::Page::help));
 
         EXPECT_EQ (window->clicks, 0) << "links are not the panel's own clicks"; });
 

@@ -358,6 +358,11 @@ TEST (MappingInEditor, TheHeadersMidiButtonShowsThePanelsTargetsToLearn)
                     auto* control = dynamic_cast<OVMappingTarget::Source*> (panel)->getControlForParameter (p.id);
                     EXPECT_EQ (editor->getMappingButton (p.id), dynamic_cast<juce::Button*> (control))
                         << p.id << ": the flash finds the button the box lies over";
+
+                    // A trigger shows on the control its box frames.
+                    if (auto* flashed = editor->getMappingButton (p.id); p.kind == OVMidiParameterKind::trigger)
+                        EXPECT_TRUE (flashed != nullptr && overlay->getLocalArea (flashed, flashed->getLocalBounds()).contains (box->getBounds().getCentre()))
+                            << p.id << " (" << p.name << ") flashes no control under its box";
                 }
             } });
         ASSERT_FALSE (targets.empty());

@@ -84,7 +84,7 @@ TEST (OverlayLooks, EachOverlayAtTheSmallestAndLargestSize)
         renderAlone (*info, &OVEditor::Layout::fullOverlay, "overlay_info_notices");
 
         OVDefaultLAF laf;
-        OVSavePresetPanel form (processor->getManager());
+        OVSavePresetPanel form (processor->getManager(), nullptr);
         form.setLookAndFeel (&laf);
         form.prefill();
         form.getNameEditor().setText ("Night Drive (edit)", false);

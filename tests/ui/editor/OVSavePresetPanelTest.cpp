@@ -1,6 +1,7 @@
 #include "OVSavePresetPanel.h"
 #include "OVConstants.h"
 #include "OVPopupController.h"
+#include "OVPresetList.h"
 #include "OVProcessor.h"
 
 #include "support/ComponentImage.h"
@@ -12,16 +13,32 @@
 
 namespace
 {
-struct Window : test::PanelWindow<OVSavePresetPanel>
+/** The library's preset list, made before the form that refreshes it. */
+struct WithPresetList
+{
+    explicit WithPresetList (OVManager& manager)
+        : presetList (manager)
+    {
+    }
+
+    OVPresetList presetList;
+};
+
+struct Window : WithPresetList, test::PanelWindow<OVSavePresetPanel>
 {
     explicit Window (OVManager& manager)
-        : PanelWindow (600, 300, manager)
+        : WithPresetList (manager)
+        , PanelWindow (600, 300, manager, &presetList)
     {
         panel.onSaved = [this]
-        { ++saved; };
+        {
+            ++saved;
+            listedWhenSaved = presetList.getIds (false);
+        };
     }
 
     int saved = 0;
+    juce::StringArray listedWhenSaved;
 };
 
 class SavePresetPanelTest : public ::testing::Test
@@ -151,4 +168,22 @@ TEST_F (SavePresetPanelTest, AnExistingUserPresetIsOverwrittenOnlyAfterYes)
                               {
         EXPECT_EQ ((*window)->saved, 1);
         EXPECT_EQ (presets().getLoadedPresetTags(), (OVPresetManager::Tags { 4, 2, 3 })); });
+}
+
+TEST_F (SavePresetPanelTest, TheSavedPresetIsListedBeforeTheOwnerHears)
+{
+    test::runOnMessageThread ([&]
+                              {
+        presets().setBrowserFolder (OVPresetManager::FolderId::user, -1);
+        (*window)->presetList.refresh (false);
+        EXPECT_FALSE ((*window)->presetList.getIds (false).contains ("UFresh Take"));
+        form().getNameEditor().setText ("Fresh Take", false); });
+
+    auto& save = form().getSaveButton();
+    input->click (save, save.getLocalBounds().getCentre().toFloat());
+
+    test::runOnMessageThread ([&]
+                              {
+        ASSERT_EQ ((*window)->saved, 1);
+        EXPECT_TRUE ((*window)->listedWhenSaved.contains ("UFresh Take")); });
 }

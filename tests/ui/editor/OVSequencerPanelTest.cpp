@@ -1,5 +1,6 @@
 #include "OVSequencerPanel.h"
 #include "OVDefaultLAF.h"
+#include "OVEditor.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
 
@@ -8,6 +9,7 @@
 #include "support/DesktopInput.h"
 #include "support/EditorRender.h"
 #include "support/MessageThread.h"
+#include "support/MidiParameters.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -373,8 +375,18 @@ TEST_F (SequencerPanelTest, MappingTargetsAndButtonsAgree)
             ids.push_back (target.parameterId);
             EXPECT_TRUE (panel().getLocalBounds().contains (target.area)) << target.parameterId;
 
-            if (auto* button = panel().getControlForParameter (target.parameterId))
-                EXPECT_EQ (panel().getLocalArea (button, button->getLocalBounds()), target.area) << target.parameterId;
+            auto* button = panel().getControlForParameter (target.parameterId);
+
+            if (button == nullptr)
+                continue;
+
+            // A sample-button target is a fixed share of that button; its own control lies under it.
+            const auto area = panel().getLocalArea (button, button->getLocalBounds());
+
+            if (target.parameterId >= 510 && target.parameterId <= 512)
+                EXPECT_TRUE (target.area.contains (area.getCentre())) << target.parameterId;
+            else
+                EXPECT_EQ (area, target.area) << target.parameterId;
         }
 
         ASSERT_GE (ids.size(), 13u);
@@ -383,7 +395,76 @@ TEST_F (SequencerPanelTest, MappingTargetsAndButtonsAgree)
         EXPECT_EQ (panel().getControlForParameter (1021), panel().trackViews[2]->muteButton.get());
         EXPECT_EQ (panel().getControlForParameter (1054), panel().trackViews[5]->eraseButton.get());
         EXPECT_EQ (panel().getControlForParameter (1062), nullptr);
-        EXPECT_EQ (panel().getControlForParameter (1002), nullptr) << "volume has no row control"; });
+        EXPECT_EQ (panel().getControlForParameter (1002), nullptr) << "volume has no row control";
+
+        for (const unsigned char active : { 0, 4 })
+        {
+            manager.setActiveTrack (active);
+            const auto& sample = *panel().sampleButtons[active];
+            ASSERT_NE (sample.getDiceButton(), nullptr);
+            EXPECT_EQ (panel().getControlForParameter (510), sample.getDiceButton()) << (int) active;
+            EXPECT_EQ (panel().getControlForParameter (511), sample.getPreviousButton()) << (int) active;
+            EXPECT_EQ (panel().getControlForParameter (512), sample.getNextButton()) << (int) active;
+        } });
+}
+
+TEST (SequencerInEditor, AMidiTriggerFlashesTheActiveTracksSampleControl)
+{
+    /** Every state a button is shown in, in order. */
+    struct States : juce::Button::Listener
+    {
+        void buttonClicked (juce::Button*) override {}
+        void buttonStateChanged (juce::Button* b) override { seen.push_back (b->getState()); }
+        std::vector<juce::Button::ButtonState> seen;
+    };
+
+    test::MessageThreadOwned<OVProcessor> processor { [] (OVProcessor& p) -> juce::AudioProcessorEditor*
+                                                      { return new OVEditor (p); } };
+    auto& manager = processor->getManager();
+    auto& mapping = manager.midiManager.getMapping();
+    std::unique_ptr<OVEditor> editor;
+    OVSequencerPanel* panel = nullptr;
+
+    test::runOnMessageThread ([&]
+                              {
+        editor.reset (dynamic_cast<OVEditor*> (processor->createEditorIfNeeded()));
+
+        for (auto* child : editor->getChildren())
+            panel = panel != nullptr ? panel : dynamic_cast<OVSequencerPanel*> (child);
+
+        manager.setActiveTrack (3); });
+    ASSERT_NE (panel, nullptr);
+
+    const auto& sample = *panel->sampleButtons[3];
+    const std::pair<int, juce::Button*> cases[] = { { 510, sample.getDiceButton() }, { 511, sample.getPreviousButton() }, { 512, sample.getNextButton() } };
+
+    for (const auto& [id, button] : cases)
+    {
+        States states;
+        test::runOnMessageThread ([&]
+                                  {
+            button->addListener (&states);
+            mapping.setControllerCC (test::controllerOf (id), 40);
+            mapping.handleMessage (juce::MidiMessage::controllerEvent (1, 40, 127)); });
+
+        EXPECT_TRUE (test::waitUntil ([&]
+                                      {
+            bool released = false;
+            test::runOnMessageThread ([&]
+                                      { released = ! states.seen.empty() && button->getState() == juce::Button::buttonNormal; });
+            return released; }))
+            << id;
+
+        test::runOnMessageThread ([&]
+                                  {
+            button->removeListener (&states);
+            mapping.setControllerCC (test::controllerOf (id), 255);
+            ASSERT_FALSE (states.seen.empty()) << id;
+            EXPECT_EQ (states.seen.front(), juce::Button::buttonDown) << id; });
+    }
+
+    test::runOnMessageThread ([&]
+                              { editor.reset(); });
 }
 
 TEST (LevelIndicator, DrawsThePeakFromTheBottom)

@@ -13,7 +13,7 @@ juce::String nameAt (int index)
 
 TEST (OVResources, ListsEveryResourceInTableOrder)
 {
-    ASSERT_EQ (OVResources::namedResourceListSize, 111);
+    ASSERT_EQ (OVResources::namedResourceListSize, 118);
 
     EXPECT_EQ (nameAt (0), "OpenSourceLicenses_txt");
     EXPECT_EQ (nameAt (1), "ManropeLight_ttf");
@@ -24,6 +24,8 @@ TEST (OVResources, ListsEveryResourceInTableOrder)
     EXPECT_EQ (nameAt (6), "Icon1024_png");
     EXPECT_EQ (nameAt (7), "logo_svg");
     EXPECT_EQ (nameAt (110), "library_plus_off_svg");
+    EXPECT_EQ (nameAt (111), "style_css");
+    EXPECT_EQ (nameAt (117), "packs_html");
 
     int svgCount = 0;
 

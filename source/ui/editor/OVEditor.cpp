@@ -1,5 +1,7 @@
 #include "OVEditor.h"
 
+#include <cmath>
+
 #include "OVBottomPanel.h"
 #include "OVControlPanel.h"
 #include "OVExportPanel.h"
@@ -550,6 +552,13 @@ void OVEditor::Exterior::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
+    const auto line = percentOf (getHeight(), 5.2f);
+    const auto clip = g.getClipBounds();
+
+    // The frame lies along the edges, in the corners and on the header's line: a repaint
+    // inside them (the playhead, the meters) has nothing of it to draw.
+    if (getLocalBounds().reduced ((int) std::ceil (w * 0.4f / 100.0f) + 2).contains (clip) && (clip.getBottom() <= line || clip.getY() > line))
+        return;
 
     juce::Path frame;
     frame.addRectangle (0.0f, 0.0f, w, h);
@@ -558,7 +567,7 @@ void OVEditor::Exterior::paint (juce::Graphics& g)
 
     g.setColour (colour);
     g.fillPath (frame);
-    g.fillRect (0, percentOf (getHeight(), 5.2f), getWidth(), 1);
+    g.fillRect (0, line, getWidth(), 1);
 }
 
 OVEditor::PanelSlot::PanelSlot (juce::Colour fillColour)

@@ -1,4 +1,6 @@
+#include "OVConstants.h"
 #include "OVEditor.h"
+#include "OVFactoryContent.h"
 #include "OVProcessor.h"
 #include "support/XDisplay.h"
 
@@ -61,9 +63,23 @@ private:
     std::thread thread;
 };
 
-// The message thread's share of one core while an editor shows a processor that plays in real
-// time: the figure that decides whether an open editor disturbs a host. Argument 0 is the
-// default size (stored height 800), 1 the largest the display allows.
+bool tracksReady (OVManager& manager)
+{
+    for (int t = 0; t < OVPlayheadBase::numTracks; ++t)
+    {
+        auto& file = manager.sequencer.getTrack (t).getAudioFile();
+
+        if (file.isLoading() || ! file.isLoaded() || ! file.getWaveform().isReady())
+            return false;
+    }
+
+    return true;
+}
+
+// The message thread's share of one core while an editor shows a processor that plays the
+// factory preset's six loops in real time: the figure that decides whether an open editor
+// disturbs a host. Argument 0 is the default size (stored height 800), 1 the largest the
+// display allows.
 void editorMessageThreadShare (benchmark::State& state)
 {
     test::prepareXDisplay();
@@ -71,12 +87,29 @@ void editorMessageThreadShare (benchmark::State& state)
 
     std::unique_ptr<OVProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    bool hasDisplay = false;
+    bool hasContent = false, hasDisplay = false;
 
     loop.call ([&]
                {
         processor = std::make_unique<OVProcessor> ([] (OVProcessor& p) -> juce::AudioProcessorEditor*
                                                    { return new OVEditor (p); });
+
+        // Installed once into the home scripts/bench gives the benchmarks.
+        auto& presets = processor->getManager().presetManager;
+        hasContent = presets.getPresetFile (OVConstants::defaultContentName).existsAsFile() || OVFactoryContent::install (getDataFolders());
+        presets.loadPreset (OVConstants::defaultContentName, OVPresetManager::LoadingMode::load); });
+
+    bool loaded = false;
+
+    for (int i = 0; hasContent && ! loaded && i < 400; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        loop.call ([&]
+                   { loaded = tracksReady (processor->getManager()); });
+    }
+
+    loop.call ([&]
+               {
         processor->prepareToPlay (44100.0, 512);
         processor->getPlayhead().setPlaying (true, false, true);
 
@@ -93,9 +126,9 @@ void editorMessageThreadShare (benchmark::State& state)
         editor->addToDesktop (0);
         editor->setVisible (true); });
 
-    if (! hasDisplay)
+    if (! hasDisplay || ! loaded)
     {
-        state.SkipWithError ("needs an X display (run under xvfb-run)");
+        state.SkipWithError (! hasDisplay ? "needs an X display (run under xvfb-run)" : "the factory loops did not load");
         loop.call ([&]
                    { processor.reset(); });
         return;

@@ -1,5 +1,7 @@
 #include "OVEditor.h"
 
+#include <cmath>
+
 #include "OVBottomPanel.h"
 #include "OVControlPanel.h"
 #include "OVExportPanel.h"
@@ -555,9 +557,28 @@ void OVEditor::Exterior::paint (juce::Graphics& g)
     frame.addRectangle (0.0f, 0.0f, w, h);
     frame.addRoundedRectangle (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), w * 0.4f / 100.0f);
     frame.setUsingNonZeroWinding (false);
-
     g.setColour (colour);
-    g.fillPath (frame);
+
+    // The frame lies along the edges and in the corners, and the playhead and the meters
+    // repaint far inside them: each edge band is filled only where the repaint reaches it.
+    // The bands do not overlap, so every pixel is filled once, as by one fill of the frame.
+    const auto bounds = getLocalBounds();
+    const auto k = juce::jmin ((int) std::ceil (w * 0.4f / 100.0f) + 2, bounds.getWidth() / 2, bounds.getHeight() / 2);
+    const juce::Rectangle<int> bands[] { bounds.withHeight (k),
+                                         bounds.withTop (bounds.getBottom() - k),
+                                         bounds.withTrimmedTop (k).withTrimmedBottom (k).withWidth (k),
+                                         bounds.withTrimmedTop (k).withTrimmedBottom (k).withLeft (bounds.getRight() - k) };
+
+    for (const auto& band : bands)
+    {
+        if (band.isEmpty() || ! g.clipRegionIntersects (band))
+            continue;
+
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (band);
+        g.fillPath (frame);
+    }
+
     g.fillRect (0, percentOf (getHeight(), 5.2f), getWidth(), 1);
 }
 

@@ -61,6 +61,10 @@ void OVSequenceView::paint (juce::Graphics& g)
         {
             const auto x = stepX (s);
 
+            // The playhead repaints a narrow strip many times a second.
+            if (! g.clipRegionIntersects (juce::Rectangle<float> (x, 0.0f, geometry.stepWidth + 1.0f, (float) H).getSmallestIntegerContainer()))
+                continue;
+
             for (int t = 0; t < OVSequencer::numTracks; ++t)
             {
                 if (cueAll || sequencer.getCue (t + 1) || pattern[(size_t) s][(size_t) t] != 0)

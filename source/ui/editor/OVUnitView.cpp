@@ -70,7 +70,13 @@ void OVUnitView::paint (juce::Graphics& g)
     for (int s = firstVisibleSlice; s <= lastVisibleSlice; ++s)
     {
         const auto x = sliceX (s);
-        paintSlice (g, (uint8_t) s, { x, 0.0f, sliceWidth, H });
+        const juce::Rectangle<float> area (x, 0.0f, sliceWidth, H);
+
+        // The playhead repaints a narrow strip many times a second; text may reach a pixel out.
+        if (! g.clipRegionIntersects (area.expanded (1.0f, 0.0f).getSmallestIntegerContainer()))
+            continue;
+
+        paintSlice (g, (uint8_t) s, area);
 
         if (x > 0.0f)
         {

@@ -67,10 +67,8 @@ void OVWaveformView::paint (juce::Graphics& g)
         const auto level = juce::jlimit (0, OVWaveform::numLevels - 1, scaleState.zoom + 2 * juce::jmax (0, 3 - f));
         collectBars (waveform.getLevel (level), level);
 
-        g.setColour (OVColours::waveform);
-        g.fillRectList (greyBars);
-        g.setColour (OVTrackColours::of (trackIndex + 1));
-        g.fillRectList (colourBars);
+        greyLayer.draw (g, greyBars, OVColours::waveform);
+        colourLayer.draw (g, colourBars, OVTrackColours::of (trackIndex + 1));
     }
 
     if (manager.getActiveUnit() == OVUnitType::Sequencer)

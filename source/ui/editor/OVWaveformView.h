@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OVManager.h"
+#include "OVRectLayer.h"
 #include "OVViewGeometry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -52,6 +53,8 @@ private:
     const OVScaleState& scaleState;
     const OVViewGeometry& geometry;
     juce::RectangleList<float> greyBars, colourBars;
+    // The bars repaint under the playhead and the meters far more often than they change.
+    OVRectLayer greyLayer, colourLayer;
     float unitWidth = 0.0f;
     float barX = 0.0f, barY = 0.5f, barWidth = 0.0f, barHeight = 0.0f;
 

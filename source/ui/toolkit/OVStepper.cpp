@@ -27,12 +27,21 @@ juce::Colour textColourFor (const juce::Component& c)
 OVStepper::ClickWatcher::ClickWatcher (OVStepper& owner)
     : stepper (owner)
 {
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
+    stepper.textEditor->addComponentListener (this);
 }
 
 OVStepper::ClickWatcher::~ClickWatcher()
 {
+    stepper.textEditor->removeComponentListener (this);
     juce::Desktop::getInstance().removeGlobalMouseListener (this);
+}
+
+void OVStepper::ClickWatcher::componentVisibilityChanged (juce::Component& c)
+{
+    if (c.isVisible())
+        juce::Desktop::getInstance().addGlobalMouseListener (this);
+    else
+        juce::Desktop::getInstance().removeGlobalMouseListener (this);
 }
 
 void OVStepper::ClickWatcher::mouseDown (const juce::MouseEvent& e)

@@ -69,8 +69,11 @@ protected:
     bool isEditing() const;
 
 private:
-    /** Sees presses anywhere on the desktop, so that a click elsewhere applies the typed text. */
-    class ClickWatcher : public juce::MouseListener
+    /** Sees presses anywhere on the desktop while the text entry shows, so that a click
+        elsewhere applies the typed text. It listens only then: a global mouse listener keeps
+        the desktop polling the pointer. */
+    class ClickWatcher : public juce::MouseListener,
+                         private juce::ComponentListener
     {
     public:
         explicit ClickWatcher (OVStepper& owner);
@@ -78,6 +81,8 @@ private:
         void mouseDown (const juce::MouseEvent& e) override;
 
     private:
+        void componentVisibilityChanged (juce::Component& c) override;
+
         OVStepper& stepper;
     };
 

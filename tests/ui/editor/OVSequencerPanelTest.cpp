@@ -3,6 +3,7 @@
 #include "OVEditor.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
+#include "OVWaveformView.h"
 
 #include "support/AudioFixtures.h"
 #include "support/ComponentImage.h"
@@ -591,6 +592,86 @@ TEST_F (SequencerPanelTest, RendersWithSixLoadedTracks)
 
         for (const auto& file : test::renderEditorSizes (editor, manager, "sequencer_panel_editor"))
             EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName(); });
+}
+
+// The playhead repaints narrow strips over the views many times a second, and the views draw
+// only what the strip reaches, some from images they keep: a strip must come out as a new
+// panel paints it, also right after the model changed under it.
+TEST_F (SequencerPanelTest, AStripRepaintPaintsWhatAWholeRepaintPaints)
+{
+    Paths loops;
+
+    for (int t = 0; t < 6; ++t)
+        loops.push_back (writeLoop ("Loop " + juce::String (t + 1) + ".wav", 110.0 * (t + 1)).getFullPathName());
+
+    drop (loops, rowCentre (0));
+    ASSERT_TRUE (waitForSamples (loops));
+    ASSERT_TRUE (test::waitUntil ([&]
+                                  {
+        for (int t = 0; t < 6; ++t)
+            if (! track (t).getAudioFile().getWaveform().isReady())
+                return false;
+
+        return manager.pool.getNumJobs() == 0; }))
+        << "the waveforms stand still while the strips are compared";
+
+    test::runOnMessageThread ([&]
+                              {
+        // Strips over the track rows (the waveforms, the sequence and the unit views), where the
+        // playhead moves; the panel's own frame is left out.
+        juce::Rectangle<int> rows;
+
+        for (auto* child : panel().getChildren())
+            if (dynamic_cast<OVWaveformView*> (child) != nullptr)
+                rows = rows.isEmpty() ? child->getBounds() : rows.getUnion (child->getBounds());
+
+        ASSERT_FALSE (rows.isEmpty());
+        const auto W = rows.getWidth(), H = rows.getHeight();
+        const std::vector<juce::Rectangle<int>> strips { { W / 3, 0, 48, H }, { W / 2 + 7, H / 4, 9, H / 2 }, { W - 30, 0, 29, H } };
+
+        const auto expectStripsAsWhole = [&] (const juce::String& what)
+        {
+            for (const auto& stripInRows : strips)
+            {
+                const auto strip = stripInRows + rows.getPosition();
+                auto image = test::paintToImage (panel());
+                {
+                    juce::Graphics g (image);
+                    g.reduceClipRegion (strip);
+                    g.fillAll (juce::Colours::transparentBlack);
+                }
+                // Change the model between the whole paint and the strip's.
+                manager.sequencer.setStep (2, 9, manager.sequencer.getPattern()[9][2] == 0);
+                track (2).getReverseUnit().setValue (5, ! *track (2).getReverseUnit().getValue (5));
+
+                {
+                    juce::Graphics g (image);
+                    g.reduceClipRegion (strip);
+                    panel().paintEntireComponent (g, true);
+                }
+
+                // A new panel keeps nothing from earlier paints.
+                Host fresh (manager);
+                const auto whole = test::paintToImage (*fresh.panel);
+                int differing = 0;
+
+                for (int y = strip.getY(); y < strip.getBottom(); ++y)
+                    for (int x = strip.getX(); x < strip.getRight(); ++x)
+                        differing += image.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
+
+                EXPECT_EQ (differing, 0) << what << ", strip " << strip.toString();
+            }
+        };
+
+        for (int s = 0; s < 16; s += 3)
+            manager.sequencer.setStep ((unsigned char) (s % 6), (unsigned char) s, true);
+
+        manager.setActiveUnit (OVUnitType::Sequencer);
+        expectStripsAsWhole ("sequencer");
+        manager.setActiveUnit (OVUnitType::Rearrange);
+        expectStripsAsWhole ("re-arrange");
+        manager.setActiveUnit (OVUnitType::Pitch);
+        expectStripsAsWhole ("pitch"); });
 }
 
 TEST_F (SequencerPanelTest, MiddleColumnGesturesAreUndoSteps)

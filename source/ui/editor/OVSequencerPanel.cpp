@@ -168,7 +168,7 @@ OVSequencerPanel::OVSequencerPanel (OVManager& owner)
     rangeBar = std::make_unique<OVRangeBar> (manager, actionSteps);
     addAndMakeVisible (*rangeBar);
 
-    scrollBar = std::make_unique<juce::ScrollBar> (false);
+    scrollBar = std::make_unique<TimelineScrollBar>();
     scrollBar->setLookAndFeel (&scrollBarLookAndFeel);
     scrollBar->setAutoHide (false);
     scrollBar->setRepaintsOnMouseActivity (false);
@@ -898,6 +898,21 @@ void OVSequencerPanel::pitchChanged (unsigned char track, signed char semitones)
 void OVSequencerPanel::scrollBarMoved (juce::ScrollBar*, double newRangeStart)
 {
     manager.setScaleStartBar ((unsigned short) juce::jmax (0, (int) newRangeStart), true);
+}
+
+OVSequencerPanel::TimelineScrollBar::TimelineScrollBar()
+    : juce::ScrollBar (false)
+{
+}
+
+void OVSequencerPanel::TimelineScrollBar::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    juce::Component::mouseWheelMove (e, wheel);
+}
+
+void OVSequencerPanel::TimelineScrollBar::scrollByWheel (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    juce::ScrollBar::mouseWheelMove (e, wheel);
 }
 
 void OVSequencerPanel::ScrollBarLAF::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int, int, int width, int height, bool, int thumbStart, int thumbSize, bool, bool down)

@@ -1,8 +1,11 @@
 #include "OVEditor.h"
+#include "OVControlPanel.h"
 #include "OVLibraryPanel.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
+#include "OVSequencerPanel.h"
 #include "support/ComponentImage.h"
+#include "support/DesktopInput.h"
 #include "support/EditorRender.h"
 #include "support/MessageThread.h"
 
@@ -50,6 +53,46 @@ protected:
 
     test::MessageThreadOwned<OVProcessor> processor { makeEditor };
     std::unique_ptr<OVEditor> editor;
+};
+
+/** The editor on the desktop, taking wheel turns through its window. */
+class EditorWheelFixture : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        input = std::make_unique<test::DesktopInput> (*editor);
+        test::runOnMessageThread ([this]
+                                  {
+            for (auto* child : editor->getChildren())
+                sequencer = sequencer != nullptr ? sequencer : dynamic_cast<OVSequencerPanel*> (child); });
+        ASSERT_NE (sequencer, nullptr);
+    }
+
+    void TearDown() override
+    {
+        input.reset();
+        EditorFixture::TearDown();
+    }
+
+    /** A point of the pattern grid, x as a fraction of its width. */
+    juce::Point<float> inGrid (float fraction) const
+    {
+        const auto& view = *sequencer->sequenceView;
+        return { (float) view.getWidth() * fraction, (float) view.getHeight() / 2.0f };
+    }
+
+    OVScaleState scale()
+    {
+        OVScaleState state;
+        test::runOnMessageThread ([&]
+                                  { state = manager().getScaleState(); });
+        return state;
+    }
+
+    std::unique_ptr<test::DesktopInput> input;
+    OVSequencerPanel* sequencer = nullptr;
 };
 } // namespace
 
@@ -151,6 +194,77 @@ TEST_F (EditorFixture, SampleButtonsOpenTheLibraryAndUnknownButtonsChangeNothing
         EXPECT_EQ (editor->getOverlay(), Overlay::Library) << "the caller sets the state";
         stranger.reset();
         sampleButton.reset(); });
+}
+
+TEST_F (EditorWheelFixture, VerticalWheelOverTheGridZoomsInFifthsOfAClick)
+{
+    const auto& grid = *sequencer->sequenceView;
+
+    // Two tenths make one step; three tenths back make one step out and leave a tenth pending,
+    // which the next two tenths in make up.
+    input->wheel (grid, inGrid (0.5f), 0.1f);
+    EXPECT_EQ (scale().zoom, 0);
+    input->wheel (grid, inGrid (0.5f), 0.1f);
+    EXPECT_EQ (scale().zoom, 1);
+    input->wheel (grid, inGrid (0.5f), -0.3f);
+    EXPECT_EQ (scale().zoom, 0);
+    input->wheel (grid, inGrid (0.5f), 0.2f);
+    EXPECT_EQ (scale().zoom, 0) << "a tenth out was pending";
+    input->wheel (grid, inGrid (0.5f), 0.1f);
+    EXPECT_EQ (scale().zoom, 1);
+
+    // Zooming keeps the point under the pointer: three quarters along, from 384 to 576 units.
+    test::runOnMessageThread ([this]
+                              { manager().setScale (0, 0.0); });
+    input->wheel (grid, inGrid (0.75f), 0.2f);
+    EXPECT_EQ (scale().zoom, 1);
+    EXPECT_NEAR (scale().startBar, 144, 2);
+
+    // A large turn zooms several steps, clamped at the last.
+    input->wheel (grid, inGrid (0.75f), 1.4f);
+    EXPECT_EQ (scale().zoom, 4);
+}
+
+TEST_F (EditorWheelFixture, HorizontalWheelScrollsByVisibleWidths)
+{
+    test::runOnMessageThread ([this]
+                              { manager().setScale (2, 0.0); });
+    ASSERT_EQ (scale().startBar, 0);
+
+    // A quarter of a click scrolls a quarter of the 384 visible units, whatever the zoom.
+    input->wheel (*sequencer->sequenceView, inGrid (0.5f), 0.0f, -0.25f);
+    EXPECT_EQ (scale().startBar, 96);
+    EXPECT_EQ (scale().zoom, 2);
+    input->wheel (*sequencer->sequenceView, inGrid (0.5f), 0.0f, 0.5f);
+    EXPECT_EQ (scale().startBar, 0);
+}
+
+TEST_F (EditorWheelFixture, WheelElsewhereUnderAnOverlayOrAPopupChangesNothing)
+{
+    auto& row = *sequencer->trackViews[2];
+    input->wheel (row, { 10.0f, (float) row.getHeight() / 2.0f }, 1.0f);
+    EXPECT_EQ (scale().zoom, 0) << "the row controls left of the grid";
+
+    OVControlPanel* control = nullptr;
+    test::runOnMessageThread ([&]
+                              {
+        for (auto* child : editor->getChildren())
+            control = control != nullptr ? control : dynamic_cast<OVControlPanel*> (child); });
+    ASSERT_NE (control, nullptr);
+    input->click (*control->mixerButton, control->mixerButton->getLocalBounds().getCentre().toFloat());
+    test::runOnMessageThread ([this]
+                              { ASSERT_EQ (editor->getOverlay(), Overlay::Mixer); });
+    input->wheel (*sequencer, sequencer->getLocalBounds().getCentre().toFloat(), 1.0f);
+    EXPECT_EQ (scale().zoom, 0) << "the mixer is open";
+    input->click (*control->mixerButton, control->mixerButton->getLocalBounds().getCentre().toFloat());
+
+    test::runOnMessageThread ([this]
+                              {
+        ASSERT_EQ (editor->getOverlay(), Overlay::None);
+        manager().popupController->addPopupMessage (OVPopupType::presetLoadError, "Deep Lead", {});
+        ASSERT_TRUE (manager().popupController->isVisible()); });
+    input->wheel (*sequencer->sequenceView, inGrid (0.5f), 1.0f);
+    EXPECT_EQ (scale().zoom, 0) << "a popup shows";
 }
 
 TEST (EditorSize, LimitsFollowTheDisplayHeight)

@@ -174,6 +174,7 @@ OVSequencerPanel::OVSequencerPanel (OVManager& owner)
     scrollBar->setRepaintsOnMouseActivity (false);
     updateScrollBar();
     scrollBar->addListener (this);
+    addAndMakeVisible (*scrollBar);
 
     for (size_t t = 0; t < trackViews.size(); ++t)
     {
@@ -505,7 +506,9 @@ void OVSequencerPanel::paintOverChildren (juce::Graphics& g)
 
 void OVSequencerPanel::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.x > offsetLeftButton->getRight() && e.x < offsetRightButton->getX())
+    const auto arrows = offsetLeftButton->getBounds();
+
+    if (e.x > arrows.getRight() && e.x < offsetRightButton->getX() && e.y >= arrows.getY() && e.y < arrows.getBottom())
     {
         offsetDragging = true;
         offsetDragSteps = 0;

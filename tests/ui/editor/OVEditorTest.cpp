@@ -237,6 +237,14 @@ TEST_F (EditorWheelFixture, HorizontalWheelScrollsByVisibleWidths)
     EXPECT_EQ (scale().zoom, 2);
     input->wheel (*sequencer->sequenceView, inGrid (0.5f), 0.0f, 0.5f);
     EXPECT_EQ (scale().startBar, 0);
+
+    // Over the scroll bar the wheel does the same, and the vertical one zooms.
+    auto& bar = *sequencer->scrollBar;
+    const auto onBar = bar.getLocalBounds().getCentre().toFloat();
+    input->wheel (bar, onBar, 0.0f, -0.25f);
+    EXPECT_EQ (scale().startBar, 96);
+    input->wheel (bar, onBar, -0.2f);
+    EXPECT_EQ (scale().zoom, 1);
 }
 
 TEST_F (EditorWheelFixture, WheelElsewhereUnderAnOverlayOrAPopupChangesNothing)

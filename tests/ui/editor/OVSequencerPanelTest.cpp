@@ -361,6 +361,51 @@ TEST_F (SequencerPanelTest, OffsetArrowsAndDragZoneShiftTheSelectedTracks)
         EXPECT_EQ (track (1).getState().offset, 1) << "the drag was one step"; });
 }
 
+TEST_F (SequencerPanelTest, OnlyTheSpaceBetweenTheArrowsDragsTheOffset)
+{
+    test::runOnMessageThread ([&]
+                              { manager.setActiveTrack (2); });
+
+    // Above the header's controls, and the strip under the rows, at the zone's x.
+    const auto& left = *panel().offsetLeftButton;
+    const auto x = (float) left.getRight() + 4.0f;
+    const float ys[] = { 2.0f, (float) panel().getHeight() - 4.0f };
+
+    for (const auto y : ys)
+    {
+        input->drag (panel(), { x, y }, { x + 120.0f, y }, 8);
+        test::runOnMessageThread ([&]
+                                  {
+            EXPECT_EQ (track (1).getState().offset, 0) << "y " << y;
+            track (1).getPositionUnit().setOffset (0); });
+    }
+}
+
+TEST_F (SequencerPanelTest, ScrollBarScrollsTheZoomedTimeline)
+{
+    test::runOnMessageThread ([&]
+                              { manager.setScale (2, 0.0); });
+    auto& bar = *panel().scrollBar;
+
+    // The thumb spans half the bar at zoom 2; dragging it a quarter of the bar scrolls by a
+    // quarter of the 768 units.
+    const auto width = (float) bar.getWidth();
+    const auto y = (float) bar.getHeight() / 2.0f;
+    input->drag (bar, { width / 4.0f, y }, { width / 2.0f, y }, 8);
+
+    test::runOnMessageThread ([&]
+                              {
+        EXPECT_TRUE (bar.isShowing());
+        EXPECT_NEAR (manager.getScaleState().startBar, 192, 2);
+
+        // The thumb now covers the bar's second and third quarters.
+        const auto image = test::paintToImage (panel());
+        test::saveLook (image, "sequencer_zoomed");
+        const auto at = bar.getBounds().getCentre();
+        EXPECT_TRUE (test::pixelIs (image, at.x, at.y, OVColours::accent));
+        EXPECT_TRUE (test::pixelIs (image, bar.getX() + bar.getWidth() / 8, at.y, OVColours::editorBackground)); });
+}
+
 TEST_F (SequencerPanelTest, MappingTargetsAndButtonsAgree)
 {
     test::runOnMessageThread ([&]

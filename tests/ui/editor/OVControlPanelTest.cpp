@@ -574,6 +574,32 @@ TEST_F (ControlPanelTest, LooksInPlaybackAndPerformanceMode)
         editor.reset(); });
 }
 
+TEST_F (ControlPanelTest, SwitchingBackDuringTheFadeKeepsTheBarShown)
+{
+    const auto shown = [this] (OVUnitType unit)
+    {
+        bool visible = false;
+        onMessageThread ([&]
+                         {
+            const auto& bar = *panel().unitBars[(size_t) ((int) unit + 1)];
+            visible = bar.isVisible() && bar.getAlpha() == 1.0f; });
+        return visible;
+    };
+
+    // Sequencer, Density and back within the 150 ms fade, then past its end.
+    onMessageThread ([&]
+                     {
+        manager().setActiveUnit (OVUnitType::Density);
+        manager().setActiveUnit (OVUnitType::Sequencer); });
+    juce::Thread::sleep (400);
+    test::drainMessageQueue();
+
+    EXPECT_TRUE (shown (OVUnitType::Sequencer));
+    EXPECT_FALSE (shown (OVUnitType::Density));
+    onMessageThread ([&]
+                     { EXPECT_FALSE (juce::Desktop::getInstance().getAnimator().isAnimating()); });
+}
+
 TEST_F (ControlPanelTest, ChoosingAUnitClosesTheMixerAndExportOverlays)
 {
     std::unique_ptr<OVEditor> editor;

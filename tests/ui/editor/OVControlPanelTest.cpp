@@ -259,6 +259,34 @@ TEST_F (ControlPanelTest, DraggingAnActiveButtonPaintsItsStateInOneUndoStep)
         EXPECT_TRUE (manager().dice.getState().sequencerDiceActive); });
 }
 
+TEST_F (ControlPanelTest, ReturnAfterClickingAnActiveButtonChangesNothing)
+{
+    auto& rearrange = *panel().unitControllers[1]->activeButton;
+    auto& reverse = *panel().unitControllers[2]->activeButton;
+    const auto activeOf = [this] (OVUnitType unit)
+    {
+        bool active = false;
+        onMessageThread ([&]
+                         { active = manager().dice.getTrack (0).getUnit (unit).active; });
+        return active;
+    };
+    const auto reverseBefore = activeOf (OVUnitType::Reverse);
+
+    input.click (rearrange, centreOf (rearrange));
+    ASSERT_FALSE (activeOf (OVUnitType::Rearrange));
+    input.key (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_FALSE (activeOf (OVUnitType::Rearrange)) << "the key clicked the button";
+
+    // The next click is a step of its own.
+    input.click (reverse, centreOf (reverse));
+    onMessageThread ([&]
+                     {
+        EXPECT_FALSE (rearrange.hasKeyboardFocus (false));
+        manager().actionManager.undo(); });
+    EXPECT_EQ (activeOf (OVUnitType::Reverse), reverseBefore);
+    EXPECT_FALSE (activeOf (OVUnitType::Rearrange));
+}
+
 TEST_F (ControlPanelTest, UnitBarsEditTheDiceSettings)
 {
     struct Row

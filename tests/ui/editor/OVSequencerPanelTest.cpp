@@ -406,6 +406,54 @@ TEST_F (SequencerPanelTest, ScrollBarScrollsTheZoomedTimeline)
         EXPECT_TRUE (test::pixelIs (image, bar.getX() + bar.getWidth() / 8, at.y, OVColours::editorBackground)); });
 }
 
+TEST_F (SequencerPanelTest, ReturnAfterClickingARowButtonChangesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<juce::Button&(OVTrackView&)> button;
+        std::function<bool (OVManager&)> value;
+    };
+
+    const Case cases[] = {
+        { "solo", [] (OVTrackView& row) -> juce::Button&
+          { return *row.soloButton; },
+          [] (OVManager& m)
+          { return m.sequencer.getTrack (1).getState().solo; } },
+        { "mute", [] (OVTrackView& row) -> juce::Button&
+          { return *row.muteButton; },
+          [] (OVManager& m)
+          { return m.sequencer.getTrack (1).getState().mute; } },
+        { "lock", [] (OVTrackView& row) -> juce::Button&
+          { return *row.lockButton; },
+          [] (OVManager& m)
+          { return m.dice.getTrack (1).isLocked(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& button = c.button (*panel().trackViews[1]);
+        const auto read = [&]
+        {
+            bool v = false;
+            test::runOnMessageThread ([&]
+                                      { v = c.value (manager); });
+            return v;
+        };
+
+        input->click (button, button.getLocalBounds().getCentre().toFloat());
+        ASSERT_TRUE (read()) << c.name;
+        input->key (juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (read()) << c.name << ": the key clicked the button";
+        test::runOnMessageThread ([&]
+                                  { EXPECT_TRUE (button.getToggleState()) << c.name << ": the button shows the model"; });
+
+        test::runOnMessageThread ([&]
+                                  { manager.actionManager.undo(); });
+        EXPECT_FALSE (read()) << c.name << ": one undo takes back the click";
+    }
+}
+
 TEST_F (SequencerPanelTest, MappingTargetsAndButtonsAgree)
 {
     test::runOnMessageThread ([&]

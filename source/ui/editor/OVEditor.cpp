@@ -163,16 +163,17 @@ OVEditor::OVEditor (OVProcessor& processor)
     mappingPanel = std::make_unique<OVMappingPanel> (manager, OVMappingPanel::Panels { controlPanel.get(), sequencerPanel.get(), mixerPanel.get(), bottomPanel.get() });
     addChildComponent (*mappingPanel);
 
+    // The library opens over the info panel while that slides away.
+    auto info = std::make_unique<OVInfoPanel>();
+    info->addListener (this);
+    addAndMakeVisible (*info);
+    infoPanel = std::move (info);
+
     auto library = std::make_unique<OVLibraryPanel> (manager);
     library->getCloseButton().addListener (this);
     juce::Component::SafePointer<OVPresetList> presetList (&library->getPresetList());
     libraryPanel = std::move (library);
     addAndMakeVisible (*libraryPanel);
-
-    auto info = std::make_unique<OVInfoPanel>();
-    info->addListener (this);
-    addAndMakeVisible (*info);
-    infoPanel = std::move (info);
 
     auto settings = std::make_unique<OVSettingsPanel> (manager, standalone, standalone ? OVSettingsPanel::AudioOutput::ofStandaloneHolder() : OVSettingsPanel::AudioOutput {});
     settings->closeButton->addListener (this);

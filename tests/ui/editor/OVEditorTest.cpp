@@ -1,5 +1,7 @@
 #include "OVEditor.h"
 #include "OVControlPanel.h"
+#include "OVHeaderPanel.h"
+#include "OVInfoPanel.h"
 #include "OVLibraryPanel.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
@@ -55,8 +57,8 @@ protected:
     std::unique_ptr<OVEditor> editor;
 };
 
-/** The editor on the desktop, taking wheel turns through its window. */
-class EditorWheelFixture : public EditorFixture
+/** The editor on the desktop, taking input through its window. */
+class EditorOnDesktop : public EditorFixture
 {
 protected:
     void SetUp() override
@@ -196,7 +198,7 @@ TEST_F (EditorFixture, SampleButtonsOpenTheLibraryAndUnknownButtonsChangeNothing
         sampleButton.reset(); });
 }
 
-TEST_F (EditorWheelFixture, VerticalWheelOverTheGridZoomsInFifthsOfAClick)
+TEST_F (EditorOnDesktop, VerticalWheelOverTheGridZoomsInFifthsOfAClick)
 {
     const auto& grid = *sequencer->sequenceView;
 
@@ -225,7 +227,7 @@ TEST_F (EditorWheelFixture, VerticalWheelOverTheGridZoomsInFifthsOfAClick)
     EXPECT_EQ (scale().zoom, 4);
 }
 
-TEST_F (EditorWheelFixture, HorizontalWheelScrollsByVisibleWidths)
+TEST_F (EditorOnDesktop, HorizontalWheelScrollsByVisibleWidths)
 {
     test::runOnMessageThread ([this]
                               { manager().setScale (2, 0.0); });
@@ -247,7 +249,7 @@ TEST_F (EditorWheelFixture, HorizontalWheelScrollsByVisibleWidths)
     EXPECT_EQ (scale().zoom, 1);
 }
 
-TEST_F (EditorWheelFixture, WheelElsewhereUnderAnOverlayOrAPopupChangesNothing)
+TEST_F (EditorOnDesktop, WheelElsewhereUnderAnOverlayOrAPopupChangesNothing)
 {
     auto& row = *sequencer->trackViews[2];
     input->wheel (row, { 10.0f, (float) row.getHeight() / 2.0f }, 1.0f);
@@ -273,6 +275,47 @@ TEST_F (EditorWheelFixture, WheelElsewhereUnderAnOverlayOrAPopupChangesNothing)
         ASSERT_TRUE (manager().popupController->isVisible()); });
     input->wheel (*sequencer->sequenceView, inGrid (0.5f), 1.0f);
     EXPECT_EQ (scale().zoom, 0) << "a popup shows";
+}
+
+TEST_F (EditorOnDesktop, TheLibraryOpensOverTheInfoPanelSlidingAway)
+{
+    OVHeaderPanel* header = nullptr;
+    OVInfoPanel* info = nullptr;
+    OVLibraryPanel* library = nullptr;
+    test::runOnMessageThread ([&]
+                              {
+        for (auto* child : editor->getChildren())
+        {
+            header = header != nullptr ? header : dynamic_cast<OVHeaderPanel*> (child);
+            info = info != nullptr ? info : dynamic_cast<OVInfoPanel*> (child);
+            library = library != nullptr ? library : dynamic_cast<OVLibraryPanel*> (child);
+        } });
+    ASSERT_TRUE (header != nullptr && info != nullptr && library != nullptr);
+
+    const auto clickOn = [this] (juce::Component& c)
+    { input->click (c, c.getLocalBounds().getCentre().toFloat()); };
+    clickOn (*header->infoButton);
+    clickOn (*header->presetController->presetButton);
+
+    // While the info panel's image slides up behind the header, the open library covers it.
+    test::runOnMessageThread ([&]
+                              {
+        ASSERT_EQ (editor->getOverlay(), Overlay::Library);
+        ASSERT_TRUE (juce::Desktop::getInstance().getAnimator().isAnimating());
+        const auto whole = test::paintToImage (*editor);
+        const auto alone = test::paintToImage (*library);
+        test::saveLook (whole, "editor_library_over_info");
+        const auto area = library->getBounds();
+
+        for (const auto fraction : { 0.1f, 0.5f, 0.9f })
+        {
+            const auto local = juce::Point<float> ((float) area.getWidth() * fraction, (float) area.getHeight() * fraction).toInt();
+            const auto at = local + area.getPosition();
+            EXPECT_EQ (whole.getPixelAt (at.x, at.y), alone.getPixelAt (local.x, local.y)) << fraction;
+        }
+
+        EXPECT_LT (editor->getIndexOfChildComponent (info), editor->getIndexOfChildComponent (library));
+        EXPECT_LT (editor->getIndexOfChildComponent (library), editor->getIndexOfChildComponent (header)); });
 }
 
 TEST (EditorSize, LimitsFollowTheDisplayHeight)

@@ -178,7 +178,9 @@ TEST_F (SequencerPanelTest, FolderDropLoadsOneOfItsLoops)
                               {
         EXPECT_FALSE (panel().isInterestedInFileDrag (listOf ({ loops.getFullPathName(), only.getFullPathName() }))) << "a folder among several items";
         EXPECT_FALSE (panel().isInterestedInFileDrag (listOf ({ folder.getChild ("notes.txt").getFullPathName() })));
-        EXPECT_FALSE (panel().isInterestedInFileDrag (listOf ({ "relative.wav" }))); });
+        EXPECT_FALSE (panel().isInterestedInFileDrag (listOf ({ "relative.wav" })));
+        EXPECT_FALSE (panel().isInterestedInFileDrag (listOf ({ folder.getChild ("Deep Lead.ovp").getFullPathName() }))) << "a preset";
+        EXPECT_TRUE (panel().isInterestedInFileDrag (listOf ({ folder.getChild ("Loop").getFullPathName() }))) << "no extension"; });
 }
 
 TEST_F (SequencerPanelTest, FoldersWithoutLoopsAndUnreadableFilesChangeNothing)

@@ -4,6 +4,7 @@
 #include "OVPitchBar.h"
 #include "OVProcessor.h"
 #include "OVSequenceBar.h"
+#include "OVTrackColours.h"
 
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"
@@ -433,6 +434,65 @@ TEST_F (ControlPanelTest, SequenceBarControlsWriteTheModel)
         EXPECT_EQ (manager().sequencer.getSmooth(), 35);
         bar.quantizationBox->setSelectedItemIndex (5, juce::sendNotificationSync);
         EXPECT_EQ (manager().getPlayhead().quantization, OVQuantization::thirtySecond); });
+}
+
+TEST_F (ControlPanelTest, AnchorStepperRollsItsTrackColouredNeighbours)
+{
+    auto& stepper = *barOf<OVSequenceBar> (panel(), OVUnitType::Sequencer).anchorStepper;
+
+    // Pixels within a small distance of a colour, in the left or right half of the image.
+    const auto count = [] (const juce::Image& image, juce::Colour colour, bool rightHalf)
+    {
+        int n = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = rightHalf ? image.getWidth() / 2 : 0; x < (rightHalf ? image.getWidth() : image.getWidth() / 2); ++x)
+                if (test::pixelIs (image, x, y, colour, 6))
+                    ++n;
+
+        return n;
+    };
+    const auto image = [&]
+    {
+        juce::Image shown;
+        onMessageThread ([&]
+                         { shown = test::paintToImage (stepper); });
+        return shown;
+    };
+    const auto colourOf = [] (int track, float alpha)
+    { return OVColours::panel.interpolatedWith (OVTrackColours::of (track), alpha); };
+    const auto middle = [&] (float dx)
+    { return centreOf (stepper).translated (dx, 0.0f); };
+
+    onMessageThread ([&]
+                     { manager().dice.setAnchorTrack (2, true); });
+    const auto atRest = image();
+    EXPECT_GT (count (atRest, OVTrackColours::of (2), false) + count (atRest, OVTrackColours::of (2), true), 0);
+
+    // A quarter of a value to the right: 2 slides left at three quarters, 3 comes in from the
+    // right at a quarter of 0.3.
+    const auto quarter = (float) stepper.getWidth() / 24.0f;
+    input.press (stepper, middle (0.0f));
+    input.dragTo (stepper, middle (quarter));
+    const auto rolling = image();
+    test::saveLook (rolling.rescaled (rolling.getWidth() * 4, rolling.getHeight() * 4, juce::Graphics::lowResamplingQuality), "anchor_stepper_rolling");
+    input.release (stepper, middle (quarter));
+
+    onMessageThread ([&]
+                     { EXPECT_EQ (stepper.value, 2); });
+    EXPECT_EQ (count (rolling, OVTrackColours::of (2), false) + count (rolling, OVTrackColours::of (2), true), 0) << "the current value is dimmed by the roll";
+    EXPECT_GT (count (rolling, colourOf (2, 0.75f), false), 0);
+    EXPECT_EQ (count (rolling, colourOf (2, 0.75f), true), 0);
+    EXPECT_GT (count (rolling, colourOf (3, 0.25f * 0.3f), true), 0);
+
+    // Disabled, it draws as it does enabled.
+    onMessageThread ([&]
+                     { stepper.setEnabled (false); });
+    const auto disabled = image();
+    onMessageThread ([&]
+                     { stepper.setEnabled (true); });
+    EXPECT_EQ (count (disabled, OVTrackColours::of (2), false) + count (disabled, OVTrackColours::of (2), true),
+               count (atRest, OVTrackColours::of (2), false) + count (atRest, OVTrackColours::of (2), true));
 }
 
 TEST_F (ControlPanelTest, ChangesFromOtherThreadsShowAfterTheMessageLoop)

@@ -378,6 +378,10 @@ void OVMixerPanel::mouseDown (const juce::MouseEvent& e)
 
     if (masterArea.contains (at) || trackArea.contains (at))
     {
+        // The second press of a double-click joins the first press's step, as the reset does.
+        if (e.getNumberOfClicks() > 1)
+            manager.actionManager.continueLastAction();
+
         actionSteps.startAction();
         draggingVolume = true;
         mouseDrag (e);
@@ -450,18 +454,18 @@ void OVMixerPanel::mouseDoubleClick (const juce::MouseEvent& e)
 {
     const auto at = e.getMouseDownPosition().roundToInt();
 
+    if (! masterArea.contains (at) && ! trackArea.contains (at))
+        return;
+
+    manager.actionManager.continueLastAction();
+    actionSteps.startAction();
+
     if (masterArea.contains (at))
-    {
-        actionSteps.startAction();
         sequencer->setMasterVolume (defaultVolume);
-        actionSteps.endAction();
-    }
-    else if (trackArea.contains (at))
-    {
-        actionSteps.startAction();
+    else
         sequencer->getTrack (columnAt (e.getPosition().x)).setVolume (defaultVolume);
-        actionSteps.endAction();
-    }
+
+    actionSteps.endAction();
 }
 
 void OVMixerPanel::soloChanged (unsigned char track, bool on)

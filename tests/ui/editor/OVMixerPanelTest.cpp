@@ -98,17 +98,14 @@ TEST_F (MixerPanelTest, VolumeGesturesSetTheStripsUnderTheMouseInOneUndoStep)
         std::array<int, 7> undone { 50, 50, 50, 50, 50, 50, 50 };
     };
 
-    // The first press of a double click already sets the strip; the reset is a step of its own.
-
+    // The presses of a double click set the strip on the way; with the reset they are one step.
     const Case cases[] = {
         { "double click on track 2", [&]
           { input->doubleClick (mixer(), stripPoint (1, 20)); },
-          { 50, 90, 50, 50, 50, 50, 50 },
-          { 50, 20, 50, 50, 50, 50, 50 } },
+          { 50, 90, 50, 50, 50, 50, 50 } },
         { "double click on the master", [&]
           { input->doubleClick (mixer(), stripPoint (6, 20)); },
-          { 50, 50, 50, 50, 50, 50, 90 },
-          { 50, 50, 50, 50, 50, 50, 20 } },
+          { 50, 50, 50, 50, 50, 50, 90 } },
         { "a drag from track 2 sweeps to track 4", [&]
           { input->drag (mixer(), stripPoint (1, 70), stripPoint (3, 70), 8); },
           { 50, 70, 70, 70, 50, 50, 50 } },

@@ -10,26 +10,6 @@ namespace
 constexpr unsigned char defaultVolume = 90;
 } // namespace
 
-OVMixerPanel::LevelIndicator::LevelIndicator()
-{
-    setOpaque (true);
-    setInterceptsMouseClicks (false, false);
-}
-
-void OVMixerPanel::LevelIndicator::paint (juce::Graphics& g)
-{
-    g.fillAll (OVColours::panel);
-
-    if (level <= 0.0f)
-        return;
-
-    const auto w = (float) getWidth();
-    const auto h = (float) getHeight();
-    const auto bar = juce::jmin (h, h * level);
-    g.setColour (clipping ? OVColours::meterClip : OVColours::activeText);
-    g.fillRoundedRectangle (0.0f, h - bar, w, bar, w * 50.0f / 100.0f);
-}
-
 OVMixerPanel::OVMixerPanel (OVManager& m)
     : juce::Button (juce::String())
     , manager (m)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 /** The mixer in a window of the sequencer panel's proportions; counts the panel's clicks. */
@@ -338,6 +340,7 @@ TEST (MixerLevelIndicator, DrawsAPillFromTheBottomInTheClipColourOnlyWhenClippin
         { 0.5f, false, white, background },
         { 1.0f, true, red, red },
         { 3.0f, false, white, white },
+        { std::numeric_limits<float>::quiet_NaN(), true, background, background },
     };
 
     test::runOnMessageThread ([&]

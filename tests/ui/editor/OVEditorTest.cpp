@@ -6,6 +6,7 @@
 #include "OVPopupController.h"
 #include "OVProcessor.h"
 #include "OVSequencerPanel.h"
+#include "support/ChildOfType.h"
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"
 #include "support/EditorRender.h"
@@ -66,9 +67,7 @@ protected:
         EditorFixture::SetUp();
         input = std::make_unique<test::DesktopInput> (*editor);
         test::runOnMessageThread ([this]
-                                  {
-            for (auto* child : editor->getChildren())
-                sequencer = sequencer != nullptr ? sequencer : dynamic_cast<OVSequencerPanel*> (child); });
+                                  { sequencer = test::childOfType<OVSequencerPanel> (*editor); });
         ASSERT_NE (sequencer, nullptr);
     }
 
@@ -257,9 +256,7 @@ TEST_F (EditorOnDesktop, WheelElsewhereUnderAnOverlayOrAPopupChangesNothing)
 
     OVControlPanel* control = nullptr;
     test::runOnMessageThread ([&]
-                              {
-        for (auto* child : editor->getChildren())
-            control = control != nullptr ? control : dynamic_cast<OVControlPanel*> (child); });
+                              { control = test::childOfType<OVControlPanel> (*editor); });
     ASSERT_NE (control, nullptr);
     input->click (*control->mixerButton, control->mixerButton->getLocalBounds().getCentre().toFloat());
     test::runOnMessageThread ([this]
@@ -284,12 +281,9 @@ TEST_F (EditorOnDesktop, TheLibraryOpensOverTheInfoPanelSlidingAway)
     OVLibraryPanel* library = nullptr;
     test::runOnMessageThread ([&]
                               {
-        for (auto* child : editor->getChildren())
-        {
-            header = header != nullptr ? header : dynamic_cast<OVHeaderPanel*> (child);
-            info = info != nullptr ? info : dynamic_cast<OVInfoPanel*> (child);
-            library = library != nullptr ? library : dynamic_cast<OVLibraryPanel*> (child);
-        } });
+        header = test::childOfType<OVHeaderPanel> (*editor);
+        info = test::childOfType<OVInfoPanel> (*editor);
+        library = test::childOfType<OVLibraryPanel> (*editor); });
     ASSERT_TRUE (header != nullptr && info != nullptr && library != nullptr);
 
     const auto clickOn = [this] (juce::Component& c)

@@ -5,6 +5,7 @@
 #include "OVProcessor.h"
 
 #include "support/AudioFixtures.h"
+#include "support/ChildOfType.h"
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"
 #include "support/MessageThread.h"
@@ -415,12 +416,9 @@ TEST (MixerInEditor, APanelClickClosesItsOverlayAndReleasesItsButton)
     OVExportPanel* exports = nullptr;
     test::runOnMessageThread ([&]
                               {
-        for (auto* child : editor->getChildren())
-        {
-            control = control != nullptr ? control : dynamic_cast<OVControlPanel*> (child);
-            mixer = mixer != nullptr ? mixer : dynamic_cast<OVMixerPanel*> (child);
-            exports = exports != nullptr ? exports : dynamic_cast<OVExportPanel*> (child);
-        } });
+        control = test::childOfType<OVControlPanel> (*editor);
+        mixer = test::childOfType<OVMixerPanel> (*editor);
+        exports = test::childOfType<OVExportPanel> (*editor); });
     ASSERT_TRUE (control != nullptr && mixer != nullptr && exports != nullptr);
 
     struct Case

@@ -93,6 +93,18 @@ void OVActionManager::endAction()
     closeAction();
 }
 
+void OVActionManager::continueLastAction()
+{
+    const juce::ScopedLock sl (callbackLock());
+    const auto last = wrap (ringIndex - 1);
+
+    if (actionOpen || redoCount > 0 || ! undoSteps[(size_t) last].valid)
+        return;
+
+    ringIndex = last;
+    actionOpen = true;
+}
+
 void OVActionManager::undo()
 {
     const juce::ScopedLock sl (callbackLock());

@@ -76,6 +76,10 @@ public:
     /** Closes the open step; nothing without one. */
     void endAction();
 
+    /** Opens the step closed last again, for a gesture that turns out to continue it (the second
+        press of a double-click); nothing while a step is open, after an undo, or with no step. */
+    void continueLastAction();
+
     void undo();
     void redo();
 

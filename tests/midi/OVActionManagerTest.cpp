@@ -107,6 +107,30 @@ TEST_F (History, UndoClosesTheOpenStepFirstAndEndWithoutAStepDoesNothing)
     EXPECT_EQ (volume(), 40);
 }
 
+TEST_F (History, AContinuedStepKeepsTheStateFromBeforeItsFirstPart)
+{
+    step (10);
+    history.startAction();
+    sequencer.setMasterVolume (20);
+    history.endAction();
+
+    history.continueLastAction();
+    sequencer.setMasterVolume (30);
+    history.continueLastAction(); // while open: nothing
+    history.endAction();
+
+    history.undo();
+    EXPECT_EQ (volume(), 10) << "the two parts are one step";
+    history.undo();
+    EXPECT_EQ (volume(), 90);
+
+    // After an undo there is nothing to continue: the redo steps stay.
+    history.continueLastAction();
+    history.endAction();
+    history.redo();
+    EXPECT_EQ (volume(), 10);
+}
+
 TEST_F (History, UndoRestoresTheWholeState)
 {
     playhead.setSync (false, false);

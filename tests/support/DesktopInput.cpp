@@ -109,11 +109,12 @@ void DesktopInput::drag (const juce::Component& target, juce::Point<float> from,
     release (target, to);
 }
 
-void DesktopInput::wheel (const juce::Component& target, juce::Point<float> at, float deltaY)
+void DesktopInput::wheel (const juce::Component& target, juce::Point<float> at, float deltaY, float deltaX)
 {
     runOnMessageThread ([&]
                         {
         juce::MouseWheelDetails details {};
+        details.deltaX = deltaX;
         details.deltaY = deltaY;
 
         if (auto* peer = window.getPeer())

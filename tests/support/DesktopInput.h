@@ -29,7 +29,7 @@ public:
     /** Press at from, move to to in steps, release there. */
     void drag (const juce::Component& target, juce::Point<float> from, juce::Point<float> to, int steps = 4);
 
-    void wheel (const juce::Component& target, juce::Point<float> at, float deltaY);
+    void wheel (const juce::Component& target, juce::Point<float> at, float deltaY, float deltaX = 0.0f);
 
     /** The keys (Shift, Ctrl, Alt) held and the button pressed in the gestures that follow;
         by default no key and the left button. */

@@ -390,7 +390,9 @@ void OVControlPanel::activeUnitChanged (OVUnitType unit)
     if (unit == activeUnit)
         return;
 
+    // A fade still running from a quick switch away would hide this bar when it ends.
     auto* newBar = unitBars[(size_t) ((int) unit + 1)].get();
+    juce::Desktop::getInstance().getAnimator().cancelAnimation (newBar, false);
     newBar->toBack();
     newBar->setAlpha (1.0f);
     newBar->setVisible (true);

@@ -16,6 +16,8 @@
 #include "OVSequencerPanel.h"
 #include "OVSettingsPanel.h"
 
+#include <cmath>
+
 namespace
 {
 int widthForHeight (int height) noexcept
@@ -163,16 +165,17 @@ OVEditor::OVEditor (OVProcessor& processor)
     mappingPanel = std::make_unique<OVMappingPanel> (manager, OVMappingPanel::Panels { controlPanel.get(), sequencerPanel.get(), mixerPanel.get(), bottomPanel.get() });
     addChildComponent (*mappingPanel);
 
+    // The library opens over the info panel while that slides away.
+    auto info = std::make_unique<OVInfoPanel>();
+    info->addListener (this);
+    addAndMakeVisible (*info);
+    infoPanel = std::move (info);
+
     auto library = std::make_unique<OVLibraryPanel> (manager);
     library->getCloseButton().addListener (this);
     juce::Component::SafePointer<OVPresetList> presetList (&library->getPresetList());
     libraryPanel = std::move (library);
     addAndMakeVisible (*libraryPanel);
-
-    auto info = std::make_unique<OVInfoPanel>();
-    info->addListener (this);
-    addAndMakeVisible (*info);
-    infoPanel = std::move (info);
 
     auto settings = std::make_unique<OVSettingsPanel> (manager, standalone, standalone ? OVSettingsPanel::AudioOutput::ofStandaloneHolder() : OVSettingsPanel::AudioOutput {});
     settings->closeButton->addListener (this);
@@ -277,6 +280,41 @@ void OVEditor::resized()
     placeOverlay (infoPanel.get(), overlay == Overlay::Info);
 
     exterior.setBounds (getLocalBounds());
+}
+
+void OVEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    auto* sequencer = dynamic_cast<OVSequencerPanel*> (sequencerPanel.get());
+
+    if (overlay != Overlay::None || sequencer == nullptr || manager.popupController->isVisible())
+        return;
+
+    auto& view = *sequencer->sequenceView;
+    auto& bar = *sequencer->scrollBar;
+    const auto at = e.getScreenPosition();
+
+    if (! view.getScreenBounds().contains (at) && ! bar.getScreenBounds().contains (at))
+        return;
+
+    // The tolerance keeps sums of tenths, which floats round just short, from losing a step.
+    constexpr float stepSize = 0.2f;
+    constexpr float tolerance = 1.0e-4f;
+    wheelAccumulator += wheel.deltaY;
+    const auto steps = (int) ((wheelAccumulator + std::copysign (tolerance, wheelAccumulator)) / stepSize);
+
+    if (steps != 0 && view.getWidth() > 0)
+    {
+        const auto anchor = (double) view.getLocalPoint (nullptr, at).x / (double) view.getWidth();
+        manager.setScale (manager.getScaleState().zoom + steps, anchor);
+        wheelAccumulator -= (float) steps * stepSize;
+    }
+
+    if (wheel.deltaX != 0.0f)
+    {
+        auto scroll = wheel;
+        scroll.deltaX *= (float) bar.getCurrentRangeSize();
+        bar.scrollByWheel (e.getEventRelativeTo (&bar), scroll);
+    }
 }
 
 void OVEditor::placeOverlay (juce::Component* panel, bool open)

@@ -74,6 +74,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Over the timeline and its scroll bar, with no overlay open: the vertical wheel zooms
+        about the pointer, the horizontal one scrolls by visible widths. */
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
     void editorHeightChanged (int height) override;
     void buttonClicked (juce::Button* button) override;
     void componentVisibilityChanged (juce::Component&) override {}
@@ -132,6 +136,7 @@ private:
 
     juce::Rectangle<int> infoBounds, libraryBounds;
     Overlay overlay = Overlay::None;
+    float wheelAccumulator = 0.0f; // vertical wheel not yet turned into zoom steps
     juce::Rectangle<int> displayArea;
     std::shared_ptr<ovk::Animator> animator;
 

@@ -10,26 +10,6 @@ namespace
 constexpr unsigned char defaultVolume = 90;
 } // namespace
 
-OVMixerPanel::LevelIndicator::LevelIndicator()
-{
-    setOpaque (true);
-    setInterceptsMouseClicks (false, false);
-}
-
-void OVMixerPanel::LevelIndicator::paint (juce::Graphics& g)
-{
-    g.fillAll (OVColours::panel);
-
-    if (level <= 0.0f)
-        return;
-
-    const auto w = (float) getWidth();
-    const auto h = (float) getHeight();
-    const auto bar = juce::jmin (h, h * level);
-    g.setColour (clipping ? OVColours::meterClip : OVColours::activeText);
-    g.fillRoundedRectangle (0.0f, h - bar, w, bar, w * 50.0f / 100.0f);
-}
-
 OVMixerPanel::OVMixerPanel (OVManager& m)
     : juce::Button (juce::String())
     , manager (m)
@@ -378,6 +358,10 @@ void OVMixerPanel::mouseDown (const juce::MouseEvent& e)
 
     if (masterArea.contains (at) || trackArea.contains (at))
     {
+        // The second press of a double-click joins the first press's step, as the reset does.
+        if (e.getNumberOfClicks() > 1)
+            manager.actionManager.continueLastAction();
+
         actionSteps.startAction();
         draggingVolume = true;
         mouseDrag (e);
@@ -450,18 +434,18 @@ void OVMixerPanel::mouseDoubleClick (const juce::MouseEvent& e)
 {
     const auto at = e.getMouseDownPosition().roundToInt();
 
+    if (! masterArea.contains (at) && ! trackArea.contains (at))
+        return;
+
+    manager.actionManager.continueLastAction();
+    actionSteps.startAction();
+
     if (masterArea.contains (at))
-    {
-        actionSteps.startAction();
         sequencer->setMasterVolume (defaultVolume);
-        actionSteps.endAction();
-    }
-    else if (trackArea.contains (at))
-    {
-        actionSteps.startAction();
+    else
         sequencer->getTrack (columnAt (e.getPosition().x)).setVolume (defaultVolume);
-        actionSteps.endAction();
-    }
+
+    actionSteps.endAction();
 }
 
 void OVMixerPanel::soloChanged (unsigned char track, bool on)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OVActionSteps.h"
+#include "OVLevelIndicator.h"
 #include "OVManager.h"
 #include "OVMappingTarget.h"
 #include "OVStepper.h"
@@ -19,17 +20,8 @@ class OVMixerPanel : public juce::Button, public OVMappingTarget::Source, public
 public:
     static constexpr int numTracks = 6;
 
-    /** A thin vertical peak meter; the owner writes its fields and repaints. Takes no clicks. */
-    class LevelIndicator : public juce::Component
-    {
-    public:
-        LevelIndicator();
-        void paint (juce::Graphics& g) override;
-
-        /** Linear peak: 0 silence, 1 full scale; may exceed 1. */
-        float level = 0.0f;
-        bool clipping = false;
-    };
+    /** The meter the track rows show too. */
+    using LevelIndicator = OVLevelIndicator;
 
     explicit OVMixerPanel (OVManager& manager);
     ~OVMixerPanel() override;

@@ -136,10 +136,8 @@ void OVRearrangeView::timerCallback()
     if (scrollBar == nullptr)
         return;
 
-    const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, scrollBar, scrollBar, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 0, false);
-    juce::MouseWheelDetails wheel {};
-    wheel.deltaX = scrollStep;
-    scrollBar->mouseWheelMove (e, wheel);
+    // As a horizontal wheel move of scrollStep would: ten single steps per unit, toward the pointer.
+    scrollBar->moveScrollbarInSteps (-(int) (scrollStep * 10.0f));
 }
 
 void OVRearrangeView::startSliceDrag (const juce::MouseEvent& e, uint8_t s)

@@ -23,20 +23,11 @@ std::unique_ptr<OVDrawableButton> makeArrow (const juce::String& icon, int offse
 OVSequenceBar::AnchorStepper::AnchorStepper (OVActionSteps& actions)
     : OVStepper (actions, { 0, 6 }, true, false, true, true, 2, "0123456789")
 {
-    // The value is drawn in its track's colour below; the ribbon would show it in white.
-    rolling = false;
-    valueToText = [] (int)
-    { return juce::String(); };
 }
 
-void OVSequenceBar::AnchorStepper::paint (juce::Graphics& g)
+void OVSequenceBar::AnchorStepper::paintNumber (juce::Graphics& g, int number, juce::Rectangle<int> area, float alpha) const
 {
-    OVStepper::paint (g);
-
-    const auto area = getMiddleArea();
-    const auto alpha = isEnabled() ? 1.0f : 0.3f;
-
-    if (value == 0)
+    if (number == 0)
     {
         if (auto* icon = getIcon ("dice_on"))
         {
@@ -47,9 +38,8 @@ void OVSequenceBar::AnchorStepper::paint (juce::Graphics& g)
         return;
     }
 
-    g.setColour (OVTrackColours::of (juce::jlimit (1, 6, value)).withMultipliedAlpha (alpha));
-    g.setFont (OVFonts::getExtraBold ((float) getHeight() * fontSize / 100.0f, 0.1f));
-    g.drawFittedText (juce::String (value), area, juce::Justification::centred, 1);
+    g.setColour (OVTrackColours::of (juce::jlimit (1, 6, number)).withMultipliedAlpha (alpha));
+    g.drawFittedText (juce::String (number), area, juce::Justification::centred, 1);
 }
 
 OVSequenceBar::OVSequenceBar (OVManager& m, OVActionSteps& actions)

@@ -18,9 +18,10 @@ public:
     {
     public:
         explicit AnchorStepper (OVActionSteps& actionSteps);
-        void paint (juce::Graphics& g) override;
 
     private:
+        void paintNumber (juce::Graphics& g, int number, juce::Rectangle<int> area, float alpha) const override;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnchorStepper)
     };
 

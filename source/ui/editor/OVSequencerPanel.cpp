@@ -168,12 +168,13 @@ OVSequencerPanel::OVSequencerPanel (OVManager& owner)
     rangeBar = std::make_unique<OVRangeBar> (manager, actionSteps);
     addAndMakeVisible (*rangeBar);
 
-    scrollBar = std::make_unique<juce::ScrollBar> (false);
+    scrollBar = std::make_unique<TimelineScrollBar>();
     scrollBar->setLookAndFeel (&scrollBarLookAndFeel);
     scrollBar->setAutoHide (false);
     scrollBar->setRepaintsOnMouseActivity (false);
     updateScrollBar();
     scrollBar->addListener (this);
+    addAndMakeVisible (*scrollBar);
 
     for (size_t t = 0; t < trackViews.size(); ++t)
     {
@@ -505,7 +506,9 @@ void OVSequencerPanel::paintOverChildren (juce::Graphics& g)
 
 void OVSequencerPanel::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.x > offsetLeftButton->getRight() && e.x < offsetRightButton->getX())
+    const auto arrows = offsetLeftButton->getBounds();
+
+    if (e.x > arrows.getRight() && e.x < offsetRightButton->getX() && e.y >= arrows.getY() && e.y < arrows.getBottom())
     {
         offsetDragging = true;
         offsetDragSteps = 0;
@@ -907,6 +910,21 @@ void OVSequencerPanel::pitchChanged (unsigned char track, signed char semitones)
 void OVSequencerPanel::scrollBarMoved (juce::ScrollBar*, double newRangeStart)
 {
     manager.setScaleStartBar ((unsigned short) juce::jmax (0, (int) newRangeStart), true);
+}
+
+OVSequencerPanel::TimelineScrollBar::TimelineScrollBar()
+    : juce::ScrollBar (false)
+{
+}
+
+void OVSequencerPanel::TimelineScrollBar::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    juce::Component::mouseWheelMove (e, wheel);
+}
+
+void OVSequencerPanel::TimelineScrollBar::scrollByWheel (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    juce::ScrollBar::mouseWheelMove (e, wheel);
 }
 
 void OVSequencerPanel::ScrollBarLAF::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int, int, int width, int height, bool, int thumbStart, int thumbSize, bool, bool down)

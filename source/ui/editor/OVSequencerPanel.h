@@ -39,6 +39,18 @@ public:
         void drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width, int height, bool vertical, int thumbStart, int thumbSize, bool over, bool down) override;
     };
 
+    /** The timeline's scroll bar. Wheel turns over it pass up to the editor, which zooms with
+        the vertical wheel and hands the horizontal one back through scrollByWheel. */
+    class TimelineScrollBar : public juce::ScrollBar
+    {
+    public:
+        TimelineScrollBar();
+        void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+        /** The scroll bar's own wheel response: deltaX x 10 single steps. */
+        void scrollByWheel (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel);
+    };
+
     static constexpr int numUnits = 5;
 
     explicit OVSequencerPanel (OVManager& manager);
@@ -95,7 +107,7 @@ public:
     std::array<std::unique_ptr<OVWaveformView>, OVSequencer::numTracks> waveformViews;
     std::unique_ptr<OVPlayheadView> playheadView;
 
-    std::unique_ptr<juce::ScrollBar> scrollBar;
+    std::unique_ptr<TimelineScrollBar> scrollBar;
     std::unique_ptr<OVTextButton> zoomInButton, zoomOutButton;
     std::unique_ptr<OVTextButton> lockButton;
 

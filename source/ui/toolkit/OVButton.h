@@ -61,7 +61,9 @@ protected:
 };
 
 /** A JUCE button in the house style. Its mouse hooks run after the button's own handling, unless
-    that handling (a click that closes a popup, say) deleted the button. */
+    that handling (a click that closes a popup, say) deleted the button. It takes no keyboard
+    focus: many of these buttons open an undo step on mouse-down and close it on mouse-up, and a
+    key that clicked them would leave the step open. */
 template <typename ButtonBase>
 class OVStyledButton : public ButtonBase, public OVButton
 {
@@ -71,6 +73,7 @@ public:
         : ButtonBase (std::forward<BaseArgs> (baseArgs)...)
         , OVButton (background)
     {
+        ButtonBase::setWantsKeyboardFocus (false);
     }
 
     void mouseDown (const juce::MouseEvent& e) override

@@ -1,7 +1,5 @@
 #include "OVFileNameFilter.h"
 
-#include "OVConstants.h"
-
 #include <cwctype>
 #include <locale.h>
 #include <wctype.h>
@@ -42,9 +40,6 @@ bool OVFileNameFilter::isLoadableFile (const juce::String& path, const juce::Str
         return true;
 
     const auto extension = name.substring (dot);
-
-    if (extension.equalsIgnoreCase (OVConstants::presetExtension))
-        return true;
 
     for (const auto& pattern : juce::StringArray::fromTokens (audioWildcard, ";", {}))
         if (pattern.trim().fromFirstOccurrenceOf ("*", false, false).equalsIgnoreCase (extension))

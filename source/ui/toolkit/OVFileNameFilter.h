@@ -12,9 +12,9 @@ public:
 
     juce::String filterNewText (juce::TextEditor& editor, const juce::String& newInput) override;
 
-    /** True for a path whose extension, in any case, is the preset extension or one of the
-        "*.ext" patterns of audioWildcard (";"-separated), and for a name without extension. A
-        partial extension ("wa" of "wav") does not count. */
+    /** True for a path whose extension, in any case, is one of the "*.ext" patterns of
+        audioWildcard (";"-separated), and for a name without extension. A partial extension
+        ("wa" of "wav") does not count, nor does a preset: dropped files load as samples. */
     static bool isLoadableFile (const juce::String& path, const juce::String& audioWildcard);
 
     const juce::String allowedCharacters;

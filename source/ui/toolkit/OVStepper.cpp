@@ -248,11 +248,16 @@ void OVStepper::paint (juce::Graphics& g)
     }
 }
 
+void OVStepper::paintNumber (juce::Graphics& g, int number, juce::Rectangle<int> area, float alpha) const
+{
+    g.setColour (textColourFor (*this).withMultipliedAlpha (alpha));
+    g.drawFittedText (getTextForValue (number), area, juce::Justification::centred, 1);
+}
+
 void OVStepper::paintValue (juce::Graphics& g, juce::Rectangle<int> area) const
 {
-    g.setColour (textColourFor (*this));
     g.setFont (OVFonts::getExtraBold ((float) getHeight() * fontSize / 100.0f, 0.1f));
-    g.drawFittedText (getTextForValue (value), area, juce::Justification::centred, 1);
+    paintNumber (g, value, area, 1.0f);
 }
 
 void OVStepper::paintRibbon (juce::Graphics& g, juce::Rectangle<int> area) const
@@ -267,10 +272,7 @@ void OVStepper::paintRibbon (juce::Graphics& g, juce::Rectangle<int> area) const
     g.setFont (OVFonts::getExtraBold ((float) getHeight() * 1.05f * fontSize / 100.0f, 0.1f));
 
     const auto drawNumber = [&] (int number, float alpha, float dx)
-    {
-        g.setColour (OVColours::activeText.withAlpha (alpha * (number == value ? 1.0f : 0.3f)));
-        g.drawFittedText (getTextForValue (number), areaF.translated (dx, 0.0f).toNearestInt(), juce::Justification::centred, 1);
-    };
+    { paintNumber (g, number, areaF.translated (dx, 0.0f).toNearestInt(), alpha * (number == value ? 1.0f : 0.3f)); };
 
     drawNumber (a, 1.0f - std::abs (f), -f * shift);
     drawNumber (b, std::abs (f), (1.0f - f) * shift);

@@ -62,6 +62,10 @@ public:
     void enablementChanged() override;
 
 protected:
+    /** Draws one number of the value or the ribbon centred in area, in the font already set,
+        at the given opacity; a subclass may draw its numbers otherwise. */
+    virtual void paintNumber (juce::Graphics& g, int number, juce::Rectangle<int> area, float alpha) const;
+
     /** The area between the arrows. */
     juce::Rectangle<int> getMiddleArea() const;
     juce::Rectangle<int> getRightArrowBounds() const;

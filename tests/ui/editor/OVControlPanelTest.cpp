@@ -6,6 +6,7 @@
 #include "OVPitchBar.h"
 #include "OVProcessor.h"
 #include "OVSequenceBar.h"
+#include "OVTrackColours.h"
 
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"
@@ -261,6 +262,34 @@ TEST_F (ControlPanelTest, DraggingAnActiveButtonPaintsItsStateInOneUndoStep)
         EXPECT_TRUE (manager().dice.getState().sequencerDiceActive); });
 }
 
+TEST_F (ControlPanelTest, ReturnAfterClickingAnActiveButtonChangesNothing)
+{
+    auto& rearrange = *panel().unitControllers[1]->activeButton;
+    auto& reverse = *panel().unitControllers[2]->activeButton;
+    const auto activeOf = [this] (OVUnitType unit)
+    {
+        bool active = false;
+        onMessageThread ([&]
+                         { active = manager().dice.getTrack (0).getUnit (unit).active; });
+        return active;
+    };
+    const auto reverseBefore = activeOf (OVUnitType::Reverse);
+
+    input.click (rearrange, centreOf (rearrange));
+    ASSERT_FALSE (activeOf (OVUnitType::Rearrange));
+    input.key (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_FALSE (activeOf (OVUnitType::Rearrange)) << "the key clicked the button";
+
+    // The next click is a step of its own.
+    input.click (reverse, centreOf (reverse));
+    onMessageThread ([&]
+                     {
+        EXPECT_FALSE (rearrange.hasKeyboardFocus (false));
+        manager().actionManager.undo(); });
+    EXPECT_EQ (activeOf (OVUnitType::Reverse), reverseBefore);
+    EXPECT_FALSE (activeOf (OVUnitType::Rearrange));
+}
+
 TEST_F (ControlPanelTest, UnitBarsEditTheDiceSettings)
 {
     struct Row
@@ -407,6 +436,65 @@ TEST_F (ControlPanelTest, SequenceBarControlsWriteTheModel)
         EXPECT_EQ (manager().sequencer.getSmooth(), 35);
         bar.quantizationBox->setSelectedItemIndex (5, juce::sendNotificationSync);
         EXPECT_EQ (manager().getPlayhead().quantization, OVQuantization::thirtySecond); });
+}
+
+TEST_F (ControlPanelTest, AnchorStepperRollsItsTrackColouredNeighbours)
+{
+    auto& stepper = *barOf<OVSequenceBar> (panel(), OVUnitType::Sequencer).anchorStepper;
+
+    // Pixels within a small distance of a colour, in the left or right half of the image.
+    const auto count = [] (const juce::Image& image, juce::Colour colour, bool rightHalf)
+    {
+        int n = 0;
+
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = rightHalf ? image.getWidth() / 2 : 0; x < (rightHalf ? image.getWidth() : image.getWidth() / 2); ++x)
+                if (test::pixelIs (image, x, y, colour, 6))
+                    ++n;
+
+        return n;
+    };
+    const auto image = [&]
+    {
+        juce::Image shown;
+        onMessageThread ([&]
+                         { shown = test::paintToImage (stepper); });
+        return shown;
+    };
+    const auto colourOf = [] (int track, float alpha)
+    { return OVColours::panel.interpolatedWith (OVTrackColours::of (track), alpha); };
+    const auto middle = [&] (float dx)
+    { return centreOf (stepper).translated (dx, 0.0f); };
+
+    onMessageThread ([&]
+                     { manager().dice.setAnchorTrack (2, true); });
+    const auto atRest = image();
+    EXPECT_GT (count (atRest, OVTrackColours::of (2), false) + count (atRest, OVTrackColours::of (2), true), 0);
+
+    // A quarter of a value to the right: 2 slides left at three quarters, 3 comes in from the
+    // right at a quarter of 0.3.
+    const auto quarter = (float) stepper.getWidth() / 24.0f;
+    input.press (stepper, middle (0.0f));
+    input.dragTo (stepper, middle (quarter));
+    const auto rolling = image();
+    test::saveLook (rolling.rescaled (rolling.getWidth() * 4, rolling.getHeight() * 4, juce::Graphics::lowResamplingQuality), "anchor_stepper_rolling");
+    input.release (stepper, middle (quarter));
+
+    onMessageThread ([&]
+                     { EXPECT_EQ (stepper.value, 2); });
+    EXPECT_EQ (count (rolling, OVTrackColours::of (2), false) + count (rolling, OVTrackColours::of (2), true), 0) << "the current value is dimmed by the roll";
+    EXPECT_GT (count (rolling, colourOf (2, 0.75f), false), 0);
+    EXPECT_EQ (count (rolling, colourOf (2, 0.75f), true), 0);
+    EXPECT_GT (count (rolling, colourOf (3, 0.25f * 0.3f), true), 0);
+
+    // Disabled, it draws as it does enabled.
+    onMessageThread ([&]
+                     { stepper.setEnabled (false); });
+    const auto disabled = image();
+    onMessageThread ([&]
+                     { stepper.setEnabled (true); });
+    EXPECT_EQ (count (disabled, OVTrackColours::of (2), false) + count (disabled, OVTrackColours::of (2), true),
+               count (atRest, OVTrackColours::of (2), false) + count (atRest, OVTrackColours::of (2), true));
 }
 
 TEST_F (ControlPanelTest, ChangesFromOtherThreadsShowAfterTheMessageLoop)
@@ -574,6 +662,32 @@ TEST_F (ControlPanelTest, LooksInPlaybackAndPerformanceMode)
         editor.reset (dynamic_cast<OVEditor*> (processor->createEditorIfNeeded()));
         test::renderEditorSizes (*editor, manager(), "control_panel_editor");
         editor.reset(); });
+}
+
+TEST_F (ControlPanelTest, SwitchingBackDuringTheFadeKeepsTheBarShown)
+{
+    const auto shown = [this] (OVUnitType unit)
+    {
+        bool visible = false;
+        onMessageThread ([&]
+                         {
+            const auto& bar = *panel().unitBars[(size_t) ((int) unit + 1)];
+            visible = bar.isVisible() && bar.getAlpha() == 1.0f; });
+        return visible;
+    };
+
+    // Sequencer, Density and back within the 150 ms fade, then past its end.
+    onMessageThread ([&]
+                     {
+        manager().setActiveUnit (OVUnitType::Density);
+        manager().setActiveUnit (OVUnitType::Sequencer); });
+    juce::Thread::sleep (400);
+    test::drainMessageQueue();
+
+    EXPECT_TRUE (shown (OVUnitType::Sequencer));
+    EXPECT_FALSE (shown (OVUnitType::Density));
+    onMessageThread ([&]
+                     { EXPECT_FALSE (juce::Desktop::getInstance().getAnimator().isAnimating()); });
 }
 
 TEST_F (ControlPanelTest, ChoosingAUnitClosesTheMixerAndExportOverlays)

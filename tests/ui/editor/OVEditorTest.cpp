@@ -1,11 +1,15 @@
 #include "OVEditor.h"
+#include "OVControlPanel.h"
 #include "OVDefaultsFile.h"
 #include "OVHeaderPanel.h"
+#include "OVInfoPanel.h"
 #include "OVLibraryPanel.h"
 #include "OVMappingPanel.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
+#include "OVSequencerPanel.h"
 #include "OVSettingsPanel.h"
+#include "support/ChildOfType.h"
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"
 #include "support/EditorRender.h"
@@ -56,6 +60,44 @@ protected:
 
     test::MessageThreadOwned<OVProcessor> processor { makeEditor };
     std::unique_ptr<OVEditor> editor;
+};
+
+/** The editor on the desktop, taking input through its window. */
+class EditorOnDesktop : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        input = std::make_unique<test::DesktopInput> (*editor);
+        test::runOnMessageThread ([this]
+                                  { sequencer = test::childOfType<OVSequencerPanel> (*editor); });
+        ASSERT_NE (sequencer, nullptr);
+    }
+
+    void TearDown() override
+    {
+        input.reset();
+        EditorFixture::TearDown();
+    }
+
+    /** A point of the pattern grid, x as a fraction of its width. */
+    juce::Point<float> inGrid (float fraction) const
+    {
+        const auto& view = *sequencer->sequenceView;
+        return { (float) view.getWidth() * fraction, (float) view.getHeight() / 2.0f };
+    }
+
+    OVScaleState scale()
+    {
+        OVScaleState state;
+        test::runOnMessageThread ([&]
+                                  { state = manager().getScaleState(); });
+        return state;
+    }
+
+    std::unique_ptr<test::DesktopInput> input;
+    OVSequencerPanel* sequencer = nullptr;
 };
 } // namespace
 
@@ -157,6 +199,121 @@ TEST_F (EditorFixture, SampleButtonsOpenTheLibraryAndUnknownButtonsChangeNothing
         EXPECT_EQ (editor->getOverlay(), Overlay::Library) << "the caller sets the state";
         stranger.reset();
         sampleButton.reset(); });
+}
+
+TEST_F (EditorOnDesktop, VerticalWheelOverTheGridZoomsInFifthsOfAClick)
+{
+    const auto& grid = *sequencer->sequenceView;
+
+    // Two tenths make one step; three tenths back make one step out and leave a tenth pending,
+    // which the next two tenths in make up.
+    input->wheel (grid, inGrid (0.5f), 0.1f);
+    EXPECT_EQ (scale().zoom, 0);
+    input->wheel (grid, inGrid (0.5f), 0.1f);
+    EXPECT_EQ (scale().zoom, 1);
+    input->wheel (grid, inGrid (0.5f), -0.3f);
+    EXPECT_EQ (scale().zoom, 0);
+    input->wheel (grid, inGrid (0.5f), 0.2f);
+    EXPECT_EQ (scale().zoom, 0) << "a tenth out was pending";
+    input->wheel (grid, inGrid (0.5f), 0.1f);
+    EXPECT_EQ (scale().zoom, 1);
+
+    // Zooming keeps the point under the pointer: three quarters along, from 384 to 576 units.
+    test::runOnMessageThread ([this]
+                              { manager().setScale (0, 0.0); });
+    input->wheel (grid, inGrid (0.75f), 0.2f);
+    EXPECT_EQ (scale().zoom, 1);
+    EXPECT_NEAR (scale().startBar, 144, 2);
+
+    // A large turn zooms several steps, clamped at the last.
+    input->wheel (grid, inGrid (0.75f), 1.4f);
+    EXPECT_EQ (scale().zoom, 4);
+}
+
+TEST_F (EditorOnDesktop, HorizontalWheelScrollsByVisibleWidths)
+{
+    test::runOnMessageThread ([this]
+                              { manager().setScale (2, 0.0); });
+    ASSERT_EQ (scale().startBar, 0);
+
+    // A quarter of a click scrolls a quarter of the 384 visible units, whatever the zoom.
+    input->wheel (*sequencer->sequenceView, inGrid (0.5f), 0.0f, -0.25f);
+    EXPECT_EQ (scale().startBar, 96);
+    EXPECT_EQ (scale().zoom, 2);
+    input->wheel (*sequencer->sequenceView, inGrid (0.5f), 0.0f, 0.5f);
+    EXPECT_EQ (scale().startBar, 0);
+
+    // Over the scroll bar the wheel does the same, and the vertical one zooms.
+    auto& bar = *sequencer->scrollBar;
+    const auto onBar = bar.getLocalBounds().getCentre().toFloat();
+    input->wheel (bar, onBar, 0.0f, -0.25f);
+    EXPECT_EQ (scale().startBar, 96);
+    input->wheel (bar, onBar, -0.2f);
+    EXPECT_EQ (scale().zoom, 1);
+}
+
+TEST_F (EditorOnDesktop, WheelElsewhereUnderAnOverlayOrAPopupChangesNothing)
+{
+    auto& row = *sequencer->trackViews[2];
+    input->wheel (row, { 10.0f, (float) row.getHeight() / 2.0f }, 1.0f);
+    EXPECT_EQ (scale().zoom, 0) << "the row controls left of the grid";
+
+    OVControlPanel* control = nullptr;
+    test::runOnMessageThread ([&]
+                              { control = test::childOfType<OVControlPanel> (*editor); });
+    ASSERT_NE (control, nullptr);
+    input->click (*control->mixerButton, control->mixerButton->getLocalBounds().getCentre().toFloat());
+    test::runOnMessageThread ([this]
+                              { ASSERT_EQ (editor->getOverlay(), Overlay::Mixer); });
+    input->wheel (*sequencer, sequencer->getLocalBounds().getCentre().toFloat(), 1.0f);
+    EXPECT_EQ (scale().zoom, 0) << "the mixer is open";
+    input->click (*control->mixerButton, control->mixerButton->getLocalBounds().getCentre().toFloat());
+
+    test::runOnMessageThread ([this]
+                              {
+        ASSERT_EQ (editor->getOverlay(), Overlay::None);
+        manager().popupController->addPopupMessage (OVPopupType::presetLoadError, "Deep Lead", {});
+        ASSERT_TRUE (manager().popupController->isVisible()); });
+    input->wheel (*sequencer->sequenceView, inGrid (0.5f), 1.0f);
+    EXPECT_EQ (scale().zoom, 0) << "a popup shows";
+}
+
+TEST_F (EditorOnDesktop, TheLibraryOpensOverTheInfoPanelSlidingAway)
+{
+    OVHeaderPanel* header = nullptr;
+    OVInfoPanel* info = nullptr;
+    OVLibraryPanel* library = nullptr;
+    test::runOnMessageThread ([&]
+                              {
+        header = test::childOfType<OVHeaderPanel> (*editor);
+        info = test::childOfType<OVInfoPanel> (*editor);
+        library = test::childOfType<OVLibraryPanel> (*editor); });
+    ASSERT_TRUE (header != nullptr && info != nullptr && library != nullptr);
+
+    const auto clickOn = [this] (juce::Component& c)
+    { input->click (c, c.getLocalBounds().getCentre().toFloat()); };
+    clickOn (*header->infoButton);
+    clickOn (*header->presetController->presetButton);
+
+    // While the info panel's image slides up behind the header, the open library covers it.
+    test::runOnMessageThread ([&]
+                              {
+        ASSERT_EQ (editor->getOverlay(), Overlay::Library);
+        ASSERT_TRUE (juce::Desktop::getInstance().getAnimator().isAnimating());
+        const auto whole = test::paintToImage (*editor);
+        const auto alone = test::paintToImage (*library);
+        test::saveLook (whole, "editor_library_over_info");
+        const auto area = library->getBounds();
+
+        for (const auto fraction : { 0.1f, 0.5f, 0.9f })
+        {
+            const auto local = juce::Point<float> ((float) area.getWidth() * fraction, (float) area.getHeight() * fraction).toInt();
+            const auto at = local + area.getPosition();
+            EXPECT_EQ (whole.getPixelAt (at.x, at.y), alone.getPixelAt (local.x, local.y)) << fraction;
+        }
+
+        EXPECT_LT (editor->getIndexOfChildComponent (info), editor->getIndexOfChildComponent (library));
+        EXPECT_LT (editor->getIndexOfChildComponent (library), editor->getIndexOfChildComponent (header)); });
 }
 
 TEST (EditorSize, LimitsFollowTheDisplayHeight)

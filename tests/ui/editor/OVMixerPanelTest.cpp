@@ -5,6 +5,7 @@
 #include "OVProcessor.h"
 
 #include "support/AudioFixtures.h"
+#include "support/ChildOfType.h"
 #include "support/ComponentImage.h"
 #include "support/DesktopInput.h"
 #include "support/MessageThread.h"
@@ -12,6 +13,8 @@
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace
 {
@@ -98,17 +101,14 @@ TEST_F (MixerPanelTest, VolumeGesturesSetTheStripsUnderTheMouseInOneUndoStep)
         std::array<int, 7> undone { 50, 50, 50, 50, 50, 50, 50 };
     };
 
-    // The first press of a double click already sets the strip; the reset is a step of its own.
-
+    // The presses of a double click set the strip on the way; with the reset they are one step.
     const Case cases[] = {
         { "double click on track 2", [&]
           { input->doubleClick (mixer(), stripPoint (1, 20)); },
-          { 50, 90, 50, 50, 50, 50, 50 },
-          { 50, 20, 50, 50, 50, 50, 50 } },
+          { 50, 90, 50, 50, 50, 50, 50 } },
         { "double click on the master", [&]
           { input->doubleClick (mixer(), stripPoint (6, 20)); },
-          { 50, 50, 50, 50, 50, 50, 90 },
-          { 50, 50, 50, 50, 50, 50, 20 } },
+          { 50, 50, 50, 50, 50, 50, 90 } },
         { "a drag from track 2 sweeps to track 4", [&]
           { input->drag (mixer(), stripPoint (1, 70), stripPoint (3, 70), 8); },
           { 50, 70, 70, 70, 50, 50, 50 } },
@@ -341,6 +341,7 @@ TEST (MixerLevelIndicator, DrawsAPillFromTheBottomInTheClipColourOnlyWhenClippin
         { 0.5f, false, white, background },
         { 1.0f, true, red, red },
         { 3.0f, false, white, white },
+        { std::numeric_limits<float>::quiet_NaN(), true, background, background },
     };
 
     test::runOnMessageThread ([&]
@@ -415,12 +416,9 @@ TEST (MixerInEditor, APanelClickClosesItsOverlayAndReleasesItsButton)
     OVExportPanel* exports = nullptr;
     test::runOnMessageThread ([&]
                               {
-        for (auto* child : editor->getChildren())
-        {
-            control = control != nullptr ? control : dynamic_cast<OVControlPanel*> (child);
-            mixer = mixer != nullptr ? mixer : dynamic_cast<OVMixerPanel*> (child);
-            exports = exports != nullptr ? exports : dynamic_cast<OVExportPanel*> (child);
-        } });
+        control = test::childOfType<OVControlPanel> (*editor);
+        mixer = test::childOfType<OVMixerPanel> (*editor);
+        exports = test::childOfType<OVExportPanel> (*editor); });
     ASSERT_TRUE (control != nullptr && mixer != nullptr && exports != nullptr);
 
     struct Case

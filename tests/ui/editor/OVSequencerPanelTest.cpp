@@ -181,7 +181,9 @@ TEST_F (SequencerPanelTest, FolderDropLoadsOneOfItsLoops)
                               {
         EXPECT_FALSE (panel().isInterestedInFileDrag (listOf ({ loops.getFullPathName(), only.getFullPathName() }))) << "a folder among several items";
         EXPECT_FALSE (panel().isInterestedInFileDrag (listOf ({ folder.getChild ("notes.txt").getFullPathName() })));
-        EXPECT_FALSE (panel().isInterestedInFileDrag (listOf ({ "relative.wav" }))); });
+        EXPECT_FALSE (panel().isInterestedInFileDrag (listOf ({ "relative.wav" })));
+        EXPECT_FALSE (panel().isInterestedInFileDrag (listOf ({ folder.getChild ("Deep Lead.ovp").getFullPathName() }))) << "a preset";
+        EXPECT_TRUE (panel().isInterestedInFileDrag (listOf ({ folder.getChild ("Loop").getFullPathName() }))) << "no extension"; });
 }
 
 TEST_F (SequencerPanelTest, FoldersWithoutLoopsAndUnreadableFilesChangeNothing)
@@ -362,6 +364,99 @@ TEST_F (SequencerPanelTest, OffsetArrowsAndDragZoneShiftTheSelectedTracks)
         EXPECT_EQ (track (0).getState().offset, 0) << "an unselected track";
         manager.actionManager.undo();
         EXPECT_EQ (track (1).getState().offset, 1) << "the drag was one step"; });
+}
+
+TEST_F (SequencerPanelTest, OnlyTheSpaceBetweenTheArrowsDragsTheOffset)
+{
+    test::runOnMessageThread ([&]
+                              { manager.setActiveTrack (2); });
+
+    // Above the header's controls, and the strip under the rows, at the zone's x.
+    const auto& left = *panel().offsetLeftButton;
+    const auto x = (float) left.getRight() + 4.0f;
+    const float ys[] = { 2.0f, (float) panel().getHeight() - 4.0f };
+
+    for (const auto y : ys)
+    {
+        input->drag (panel(), { x, y }, { x + 120.0f, y }, 8);
+        test::runOnMessageThread ([&]
+                                  {
+            EXPECT_EQ (track (1).getState().offset, 0) << "y " << y;
+            track (1).getPositionUnit().setOffset (0); });
+    }
+}
+
+TEST_F (SequencerPanelTest, ScrollBarScrollsTheZoomedTimeline)
+{
+    test::runOnMessageThread ([&]
+                              { manager.setScale (2, 0.0); });
+    auto& bar = *panel().scrollBar;
+
+    // The thumb spans half the bar at zoom 2; dragging it a quarter of the bar scrolls by a
+    // quarter of the 768 units.
+    const auto width = (float) bar.getWidth();
+    const auto y = (float) bar.getHeight() / 2.0f;
+    input->drag (bar, { width / 4.0f, y }, { width / 2.0f, y }, 8);
+
+    test::runOnMessageThread ([&]
+                              {
+        EXPECT_TRUE (bar.isShowing());
+        EXPECT_NEAR (manager.getScaleState().startBar, 192, 2);
+
+        // The thumb now covers the bar's second and third quarters.
+        const auto image = test::paintToImage (panel());
+        test::saveLook (image, "sequencer_zoomed");
+        const auto at = bar.getBounds().getCentre();
+        EXPECT_TRUE (test::pixelIs (image, at.x, at.y, OVColours::accent));
+        EXPECT_TRUE (test::pixelIs (image, bar.getX() + bar.getWidth() / 8, at.y, OVColours::editorBackground)); });
+}
+
+TEST_F (SequencerPanelTest, ReturnAfterClickingARowButtonChangesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<juce::Button&(OVTrackView&)> button;
+        std::function<bool (OVManager&)> value;
+    };
+
+    const Case cases[] = {
+        { "solo", [] (OVTrackView& row) -> juce::Button&
+          { return *row.soloButton; },
+          [] (OVManager& m)
+          { return m.sequencer.getTrack (1).getState().solo; } },
+        { "mute", [] (OVTrackView& row) -> juce::Button&
+          { return *row.muteButton; },
+          [] (OVManager& m)
+          { return m.sequencer.getTrack (1).getState().mute; } },
+        { "lock", [] (OVTrackView& row) -> juce::Button&
+          { return *row.lockButton; },
+          [] (OVManager& m)
+          { return m.dice.getTrack (1).isLocked(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& button = c.button (*panel().trackViews[1]);
+        const auto read = [&]
+        {
+            bool v = false;
+            test::runOnMessageThread ([&]
+                                      { v = c.value (manager); });
+            return v;
+        };
+
+        input->click (button, button.getLocalBounds().getCentre().toFloat());
+        ASSERT_TRUE (read()) << c.name;
+        input->key (juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (read()) << c.name << ": the key clicked the button";
+        test::runOnMessageThread ([&]
+                                  { EXPECT_TRUE (button.getToggleState()) << c.name << ": the button shows the model"; });
+
+        test::runOnMessageThread ([&]
+                                  { manager.actionManager.undo(); });
+        EXPECT_FALSE (read()) << c.name << ": one undo takes back the click";
+    }
 }
 
 TEST_F (SequencerPanelTest, MappingTargetsAndButtonsAgree)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 constexpr int rowHeight = 101; // unit views 100 pixels tall
@@ -248,6 +250,40 @@ TEST_F (UnitViewTest, GesturesGiveSliceValuesAsOneStepEach)
             EXPECT_EQ (column->recorder.opened, c.steps) << c.name;
             EXPECT_FALSE (column->recorder.open) << c.name; });
     }
+}
+
+TEST_F (UnitViewTest, ASliceDraggedPastAnEndScrollsTheTimelineTowardThePointer)
+{
+    reset (OVUnitType::Rearrange);
+    auto& bar = column->scrollBar;
+    const auto start = [&]
+    {
+        double s = 0.0;
+        test::runOnMessageThread ([&]
+                                  { s = bar.getCurrentRangeStart(); });
+        return s;
+    };
+    test::runOnMessageThread ([&]
+                              {
+        bar.setRangeLimits (0.0, 768.0);
+        bar.setCurrentRange (200.0, 384.0); });
+
+    // Ten units every tick while the pointer stays outside; right of the view scrolls right.
+    auto& view = column->unitView (0, OVUnitType::Rearrange);
+    const juce::Point<float> right ((float) width + 30.0f, 50.0f);
+    input.press (view, at (3));
+    input.dragTo (view, at (4));
+    input.dragTo (view, right);
+    EXPECT_TRUE (test::waitUntil ([&]
+                                  { return start() >= 230.0; }));
+    input.dragTo (view, at (4));
+    const auto stopped = start();
+    input.dragTo (view, { -30.0f, 50.0f });
+    EXPECT_TRUE (test::waitUntil ([&]
+                                  { return start() <= stopped - 30.0; }));
+    input.release (view, at (4));
+
+    EXPECT_EQ (std::fmod (start(), 10.0), 0.0);
 }
 
 TEST_F (UnitViewTest, LockModeAndResetsKeepTheirLocks)

@@ -88,7 +88,7 @@ TEST (OVFileNameFilter, KeepsLettersDigitsAndTheAllowedCharacters)
             EXPECT_EQ (filter.filterNewText (editor, typed), kept) << typed; });
 }
 
-TEST (OVFileNameFilter, TakesAudioAndPresetFilesInAnyCase)
+TEST (OVFileNameFilter, TakesAudioFilesInAnyCaseAndNoPresets)
 {
     const juce::String wildcard ("*.wav;*.aiff;*.aif;*.mp3;*.flac;*.ogg");
 
@@ -96,8 +96,8 @@ TEST (OVFileNameFilter, TakesAudioAndPresetFilesInAnyCase)
         { "/music/kick.wav", true },
         { "/music/KICK.WAV", true },
         { "/music/pad.Flac", true },
-        { "/presets/Deep Lead.ovp", true },
-        { "/presets/Deep Lead.OVP", true },
+        { "/presets/Deep Lead.ovp", false },
+        { "/presets/Deep Lead.OVP", false },
         { "/music/loop", true },
         { "/music/notes.txt", false },
         { "/music/part.wa", false },

@@ -1,6 +1,7 @@
 #include "OVProcessor.h"
 #include "OVConstants.h"
 #include "support/AudioFixtures.h"
+#include "support/CraftedXml.h"
 #include "support/MessageThread.h"
 #include "support/TemporaryFolder.h"
 
@@ -692,19 +693,28 @@ TEST_F (CraftedState, MixedContentInTheMidiElementSavesAndReloads)
     expectStillPlaying ("mixed content");
 }
 
-TEST_F (CraftedState, ADeeplyNestedStateIsRefusedAndTheInstanceKeepsItsOwn)
+TEST_F (CraftedState, DeeplyNestedOrDeclaringStatesAreRefusedAndTheInstanceKeepsItsOwn)
 {
-    playhead.setQuantization (OVQuantization::sixteenth);
     juce::String deep;
     for (int i = 0; i < 30000; ++i)
         deep << "<D>";
     for (int i = 0; i < 30000; ++i)
         deep << "</D>";
-    auto text = validText();
-    load (wrap (text.replace ("<Tracks>", deep + "<Tracks>")));
 
-    EXPECT_EQ (playhead.quantization, OVQuantization::sixteenth) << "nothing of the refused state was applied";
-    expectStillPlaying ("deep");
+    const auto text = validText();
+    std::vector<std::pair<juce::String, juce::String>> cases { { "deep", text.replace ("<Tracks>", deep + "<Tracks>") } };
+
+    for (const auto& crafted : test::craftedDocumentTypes (folder.get()))
+        cases.emplace_back (crafted.what, test::withDocumentType (text, crafted.declaration));
+
+    for (const auto& [what, state] : cases)
+    {
+        playhead.setQuantization (OVQuantization::sixteenth);
+        load (wrap (state));
+
+        EXPECT_EQ (playhead.quantization, OVQuantization::sixteenth) << what << ": nothing of the refused state was applied";
+        expectStillPlaying (what.toRawUTF8());
+    }
 }
 
 TEST_F (CraftedState, ATinyRangeOrAHugeTempoIsHeldToWhatTheTransportOffers)

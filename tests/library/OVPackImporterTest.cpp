@@ -1,6 +1,7 @@
 #include "OVPackImporter.h"
 #include "OVStateXml.h"
 #include "ovk/ZipWriter.h"
+#include "support/CraftedXml.h"
 #include "support/ImageFixtures.h"
 #include "support/PackLibraryFixture.h"
 #include "support/ZipReader.h"
@@ -511,7 +512,7 @@ TEST_F (PackImport, DamagedOrForeignArchivesAreReportedAndLeaveNothing)
     const auto text = temp.getChild ("text.dwpack");
     text.replaceWithText ("not an archive");
 
-    const std::vector<std::pair<const char*, juce::File>> cases {
+    std::vector<std::pair<juce::String, juce::File>> cases {
         { "no archive at all", temp.getChild ("missing.dwpack") },
         { "truncated", truncated },
         { "not a zip", text },
@@ -543,6 +544,19 @@ TEST_F (PackImport, DamagedOrForeignArchivesAreReportedAndLeaveNothing)
                                                            for (size_t i = 0; i < 4; ++i)
                                                                bytes[record + 24 + i] = (char) 0xfe; }) },
     };
+
+    const auto presetEntry = std::find_if (entries.begin(), entries.end(), [] (const auto& e)
+                                           { return e.first.startsWith ("_presets/"); });
+    ASSERT_NE (presetEntry, entries.end());
+    const auto preset = juce::String::fromUTF8 ((const char*) presetEntry->second.getData(), (int) presetEntry->second.getSize());
+    int n = 0;
+
+    for (const auto& crafted : test::craftedDocumentTypes (temp.get()))
+    {
+        ++n;
+        cases.emplace_back ("a description with " + juce::String (crafted.what), writeArchive ("dtd" + juce::String (n), replaced ("pack.ovx", test::withDocumentType (description, crafted.declaration))));
+        cases.emplace_back ("a preset with " + juce::String (crafted.what), writeArchive ("presetdtd" + juce::String (n), replaced (presetEntry->first, test::withDocumentType (preset, crafted.declaration))));
+    }
 
     const auto before = listing();
 

@@ -3,6 +3,7 @@
 #include "OVPopupController.h"
 #include "OVProcessor.h"
 #include "OVStateXml.h"
+#include "support/CraftedXml.h"
 #include "support/MessageThread.h"
 #include "support/TemporaryFolder.h"
 
@@ -393,7 +394,7 @@ TEST_F (PresetLibrary, DamagedIndexFilesKeepWhatTheLibraryHeld)
         juce::String text;
     };
 
-    const Case cases[] = {
+    std::vector<Case> cases {
         { "empty", "" },
         { "not XML", "library <<<" },
         { "cut short", "<?xml version=\"1.0\"?><" + OVConstants::presetLibraryId + "><Favorite><F>Ub" },
@@ -401,6 +402,9 @@ TEST_F (PresetLibrary, DamagedIndexFilesKeepWhatTheLibraryHeld)
         { "nested too deeply", "<" + OVConstants::presetLibraryId + "><Favorite><F>Ub</F></Favorite>" + deep + "</" + OVConstants::presetLibraryId + ">" },
         { "binary", juce::String::fromUTF8 ("\x01\x02VC2!\xff", 7) },
     };
+
+    for (const auto& crafted : test::craftedDocumentTypes (temp.get()))
+        cases.push_back ({ crafted.what, test::withDocumentType (presets->getContentFile().loadFileAsString(), crafted.declaration) });
 
     for (const auto& c : cases)
     {
@@ -557,25 +561,31 @@ TEST_F (PresetLibrary, DamagedPresetsAreReportedAndChangeNothing)
     for (int i = 0; i < 40; ++i)
         deep << "<Sequencer>";
 
-    // The quick readers look at the document element only, so a damaged body passes them.
+    // The quick readers look at the document element only, so a body cut short passes them.
     struct Case
     {
-        const char* id;
+        juce::String id;
         juce::String text;
         bool headerReadable;
     };
 
-    const Case cases[] = {
+    std::vector<Case> cases {
         { "Uempty", "", false },
         { "Ugarbage", "not a preset <<<", false },
         { "Ustate", "<" + OVConstants::stateId + "><Sequencer mv=\"5\"/></" + OVConstants::stateId + ">", false },
-        { "Udeep", deep, true },
+        { "Udeep", deep, false },
         { "Ucut", "<" + OVConstants::presetId + " v=\"2\"><Sequencer mv=\"5\"", true },
     };
 
+    const auto good = presets->getPresetFile ("Ugood").loadFileAsString();
+    int n = 0;
+
+    for (const auto& crafted : test::craftedDocumentTypes (temp.get()))
+        cases.push_back ({ "Ucrafted" + juce::String (++n), test::withDocumentType (good, crafted.declaration), false });
+
     for (const auto& c : cases)
     {
-        const juce::String id (c.id);
+        const auto& id = c.id;
         ASSERT_TRUE (presets->getPresetFile (id).replaceWithText (c.text));
         closePopups();
 

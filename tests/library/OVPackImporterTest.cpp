@@ -235,6 +235,45 @@ TEST_F (PackImport, ExportedPackComesBackWithItsPresetsSamplesAndImage)
     EXPECT_EQ (popups (OVPopupType::packImportError), 0);
 }
 
+TEST_F (PackImport, FilesNamedFromTheHomeFolderComeBackIntoTheirFolders)
+{
+    const auto kick = writeSample ("~kick.wav", 3000, 440.0);
+    writePreset ("U~beat", { { 0, kick.getFullPathName() } });
+    const auto archive = temp.getChild ("tilde." + OVConstants::packFormatName);
+
+    on ([&]
+        {
+            auto pack = std::make_unique<Pack>();
+            pack->name = "Tilde";
+            pack->sampleFolder = "Tilde";
+            pack->presets = { "U~beat" };
+            ASSERT_TRUE (presets->addPack (std::move (pack)));
+            presets->exportPack (0, archive, nullptr); });
+    waitForJobs();
+    on ([this]
+        { presets->removePack (0, true, true); });
+    import (archive);
+
+    const auto folder = importedSamples().getChildFile ("Tilde");
+    const juce::ScopeGuard removeFolder { [&]
+                                          { folder.deleteRecursively(); } };
+    EXPECT_EQ (popups (OVPopupType::packImportError), 0);
+    ASSERT_EQ (presets->getPacks().size(), 1u);
+    EXPECT_EQ (presets->getPacks()[0]->presets, (OVPresetManager::IdSet { "ITilde/~beat" }));
+    EXPECT_EQ (presets->getPresetFile ("ITilde/~beat").getParentDirectory(), folders.presetsFolder.getChildFile ("Imported/Tilde"));
+
+    const auto preset = OVStateXml::parse (presets->getPresetFile ("ITilde/~beat"));
+    ASSERT_NE (preset, nullptr);
+    EXPECT_EQ (preset->getStringAttribute ("s0"), "Imported Samples/Tilde/~kick.wav");
+    EXPECT_EQ (bytesOf (OVChildPath::childOf (folder, "~kick.wav")), bytesOf (kick));
+
+    on ([this]
+        { presets->loadPreset ("ITilde/~beat", OVPresetManager::LoadingMode::load); });
+    auto& track = manager.sequencer.getTrack (0).getAudioFile();
+    EXPECT_TRUE (test::waitUntil ([&]
+                                  { return track.isLoaded() && track.getCurrentFile().file.getParentDirectory() == folder; }));
+}
+
 TEST_F (PackImport, LeftoverSampleFolderIsNeverWrittenOver)
 {
     const auto archive = exportTrip();

@@ -1,4 +1,5 @@
 #include "OVPresetManager.h"
+#include "OVChildPath.h"
 #include "OVConstants.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
@@ -922,6 +923,49 @@ TEST_F (PresetLibrary, HostileNamesNeverReachAFileOutsideTheirFolder)
 
     EXPECT_EQ (victim.loadFileAsString(), "keep me");
     EXPECT_TRUE (presets->getPresetFile ("Uown").existsAsFile());
+}
+
+TEST_F (PresetLibrary, NamesBeginningWithATildeStayInTheirFolderAndAreNeverMade)
+{
+    const auto user = folders.presetsFolder.getChildFile ("User");
+    const auto tilde = OVChildPath::childOf (user, "~x.ovp");
+    savePresetFile ("Ukept", 20);
+    ASSERT_TRUE (presets->getPresetFile ("Ukept").moveFileTo (tilde));
+    mark (30);
+    on ([this]
+        { presets->loadContent(); });
+
+    EXPECT_EQ (presets->getUserPresets().count ("U~x"), 1u);
+    EXPECT_EQ (presets->getPresetFile ("U~x"), tilde);
+    on ([this]
+        { presets->loadPreset ("U~x", OVPresetManager::LoadingMode::load); });
+    EXPECT_EQ (marked(), 20);
+    EXPECT_EQ (presets->getLoadedPresetId(), "U~x");
+    on ([this]
+        { presets->removePreset ("U~x", false, true); });
+    EXPECT_FALSE (tilde.exists());
+    EXPECT_EQ (presets->getUserPresets().count ("U~x"), 0u);
+
+    savePresetFile ("Uown", 10);
+    closePopups();
+    bool saved = true, renamed = true, added = true, packRenamed = true;
+    on ([&]
+        {
+            saved = presets->savePreset ("U~new", {});
+            renamed = presets->renamePreset ("Uown", "U~new");
+            auto tildePack = std::make_unique<OVPresetManager::Pack>();
+            tildePack->name = "~pack";
+            added = presets->addPack (std::move (tildePack));
+            auto pack = std::make_unique<OVPresetManager::Pack>();
+            pack->name = "pack";
+            ASSERT_TRUE (presets->addPack (std::move (pack)));
+            packRenamed = presets->renamePack ("~pack"); });
+    EXPECT_FALSE (saved);
+    EXPECT_FALSE (renamed);
+    EXPECT_FALSE (added);
+    EXPECT_FALSE (packRenamed);
+    EXPECT_EQ (presets->getPacks().back()->name, "pack");
+    EXPECT_EQ (user.getNumberOfChildFiles (juce::File::findFiles), 1) << "only Uown";
 }
 
 TEST_F (PresetLibrary, BrowserFolderSelection)

@@ -1,5 +1,6 @@
 #include "OVLibraryPanel.h"
 
+#include "OVChildPath.h"
 #include "OVColours.h"
 #include "OVConstants.h"
 #include "OVDataFolders.h"
@@ -1095,7 +1096,7 @@ void OVLibraryPanel::BrowserPresetItem::PackComponent::itemDropped (const Source
 void OVLibraryPanel::BrowserPresetItem::PackComponent::chooseExportFile()
 {
     auto& panel = *item->panel;
-    panel.fileChooser = std::make_unique<juce::FileChooser> ("Export pack " + item->name + "..", panel.lastExportFolder.getChildFile (item->name), "*." + OVConstants::packFormatName, true, false, &panel);
+    panel.fileChooser = std::make_unique<juce::FileChooser> ("Export pack " + item->name + "..", OVChildPath::childOf (panel.lastExportFolder, item->name), "*." + OVConstants::packFormatName, true, false, &panel);
 
     const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting;
     panel.fileChooser->launchAsync (flags, [safe = juce::Component::SafePointer<OVLibraryPanel> (&panel), packName = item->name] (const juce::FileChooser& chooser)

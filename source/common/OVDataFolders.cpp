@@ -1,16 +1,10 @@
 #include "OVDataFolders.h"
 
+#include "OVChildPath.h"
 #include "OVConstants.h"
 #include "OVPlatform.h"
 
-namespace
-{
-juce::File childOf (const juce::File& folder, const char* name)
-{
-    // A child of an empty path would land below the root.
-    return folder == juce::File() ? juce::File() : folder.getChildFile (name);
-}
-} // namespace
+using OVChildPath::childOf;
 
 OVDataFolders OVDataFolders::resolve (const juce::File& systemDocumentsFolder, const juce::File& appDataFolder)
 {

@@ -1,11 +1,14 @@
 #include "OVStateXml.h"
 
+#include <filesystem>
+
 namespace
 {
-// Counts element nesting the way the parser will meet it: comments, CDATA, processing
-// instructions, declarations and quoted attribute values are skipped, so a '<' inside them
-// opens nothing.
-bool nestsWithin (const juce::String& text, int limit)
+// Walks the markup the way the parser will meet it: comments, CDATA, processing instructions
+// and quoted attribute values are skipped, so a '<' inside them opens nothing. Any other "<!"
+// is a document type or a declaration inside one: JUCE expands the entities it declares without
+// bound and reads the files it names, and the instrument writes none, so it is refused.
+bool isPlainWithin (const juce::String& text, int limit)
 {
     auto p = text.getCharPointer();
     int depth = 0;
@@ -35,7 +38,7 @@ bool nestsWithin (const juce::String& text, int limit)
         else if (p.compareUpTo (juce::CharPointer_ASCII ("<?"), 2) == 0)
             skipPast ("?>");
         else if (p.compareUpTo (juce::CharPointer_ASCII ("<!"), 2) == 0)
-            skipPast (">");
+            return false;
         else if (p.compareUpTo (juce::CharPointer_ASCII ("</"), 2) == 0)
         {
             --depth;
@@ -77,31 +80,48 @@ bool nestsWithin (const juce::String& text, int limit)
 
     return true;
 }
+
+// A FIFO or a device would block the reader or never end, so only a regular file is opened.
+juce::String readText (const juce::File& file)
+{
+    std::error_code error;
+
+    if (! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
+        return {};
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk() || in.getTotalLength() > OVStateXml::maxFileSize)
+        return {};
+
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes, OVStateXml::maxFileSize);
+    return juce::String::createStringFromData (bytes.getData(), (int) bytes.getSize());
+}
+
+std::unique_ptr<juce::XmlElement> parseText (const juce::String& text, bool outerElementOnly)
+{
+    if (! isPlainWithin (text, OVStateXml::maxDepth))
+        return {};
+
+    // Parsed from the text alone: a document without a file source can name no other file.
+    return juce::XmlDocument (text).getDocumentElement (outerElementOnly);
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> OVStateXml::parse (const juce::String& text)
 {
-    if (! nestsWithin (text, maxDepth))
-        return {};
-
-    return juce::parseXML (text);
+    return parseText (text, false);
 }
 
 std::unique_ptr<juce::XmlElement> OVStateXml::parse (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return {};
-
-    return parse (file.loadFileAsString());
+    return parse (readText (file));
 }
 
 std::unique_ptr<juce::XmlElement> OVStateXml::parseOuterElement (const juce::File& file)
 {
-    // Only the outer element is parsed, so no nesting reaches the recursive parser.
-    if (! file.existsAsFile())
-        return {};
-
-    return juce::XmlDocument (file).getDocumentElement (true);
+    return parseText (readText (file), true);
 }
 
 std::unique_ptr<juce::XmlElement> OVStateXml::fromBinary (const void* data, int sizeInBytes)

@@ -1,5 +1,6 @@
 #include "OVPackImporter.h"
 
+#include "OVChildPath.h"
 #include "OVConstants.h"
 #include "OVImageGuard.h"
 #include "OVManager.h"
@@ -109,7 +110,7 @@ juce::File createFreeChild (const juce::File& folder, const juce::String& stem, 
     for (int n = 1; n < 10000; ++n)
     {
         const auto name = n == 1 ? stem : stem + " (" + juce::String (n) + ")";
-        const auto file = folder.getChildFile (name + extension);
+        const auto file = OVChildPath::childOf (folder, name + extension);
 
         if (file.getParentDirectory() != folder)
             return {};
@@ -324,7 +325,8 @@ OVPackImporter::Outcome OVPackImporter::unpack (Unpacked& result)
 
     packName = description->getStringAttribute ("name");
 
-    if (! isUsableName (packName))
+    // The pack's name is a new name here; the names of its files are kept as they come.
+    if (! isUsableName (packName) || ! OVPresetManager::isNewName (packName))
         return Outcome::damaged;
 
     if (takenNames.contains (packName))
@@ -367,7 +369,7 @@ OVPackImporter::Outcome OVPackImporter::unpack (Unpacked& result)
     if (description->hasAttribute ("image") && (! isUsableName (imageName) || ! archive.contains (imageName + ".png")))
         return Outcome::damaged;
 
-    const auto presetFolder = presetsFolder.getChildFile (packName);
+    const auto presetFolder = OVChildPath::childOf (presetsFolder, packName);
 
     if (presetsFolder == juce::File() || presetFolder.getParentDirectory() != presetsFolder)
         return Outcome::damaged;
@@ -446,7 +448,7 @@ OVPackImporter::Outcome OVPackImporter::unpack (Unpacked& result)
 
         for (int i = 0; i < sampleNames.size(); ++i)
         {
-            const juce::File named (folder.getChildFile (sampleNames[i]));
+            const auto named = OVChildPath::childOf (folder, sampleNames[i]);
             const auto file = createFreeChild (folder, named.getFileNameWithoutExtension(), named.getFileExtension(), Kind::file);
 
             if (! writeNew (file, [&] (juce::OutputStream& out)

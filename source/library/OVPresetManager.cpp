@@ -1,5 +1,6 @@
 #include "OVPresetManager.h"
 
+#include "OVChildPath.h"
 #include "OVConstants.h"
 #include "OVImageGuard.h"
 #include "OVManager.h"
@@ -131,6 +132,11 @@ bool OVPresetManager::isValidName (const juce::String& name)
     return name.isNotEmpty() && name != "." && name != ".." && ! name.containsAnyOf ("/\\");
 }
 
+bool OVPresetManager::isNewName (const juce::String& name)
+{
+    return isValidName (name) && ! name.startsWithChar ('~');
+}
+
 juce::File OVPresetManager::getPresetFile (const juce::String& presetId) const
 {
     if (! usable)
@@ -143,7 +149,7 @@ juce::File OVPresetManager::getPresetFile (const juce::String& presetId) const
         const auto slash = rest.indexOfChar ('/');
 
         if (slash < 0)
-            return isValidName (rest) ? importedFolder.getChildFile (rest + OVConstants::presetExtension) : juce::File();
+            return isValidName (rest) ? OVChildPath::childOf (importedFolder, rest + OVConstants::presetExtension) : juce::File();
 
         const auto pack = rest.substring (0, slash);
         const auto name = rest.substring (slash + 1);
@@ -151,13 +157,13 @@ juce::File OVPresetManager::getPresetFile (const juce::String& presetId) const
         if (! isValidName (pack) || ! isValidName (name))
             return {};
 
-        return importedFolder.getChildFile (pack).getChildFile (name + OVConstants::presetExtension);
+        return OVChildPath::childOf (OVChildPath::childOf (importedFolder, pack), name + OVConstants::presetExtension);
     }
 
     if (! isValidName (rest))
         return {};
 
-    return (presetId.startsWithChar ('F') ? factoryFolder : userFolder).getChildFile (rest + OVConstants::presetExtension);
+    return OVChildPath::childOf (presetId.startsWithChar ('F') ? factoryFolder : userFolder, rest + OVConstants::presetExtension);
 }
 
 int16_t OVPresetManager::getPackIndexOfPreset (const juce::String& presetId) const
@@ -225,7 +231,7 @@ std::unique_ptr<OVPresetManager::Pack> OVPresetManager::readPack (const juce::Xm
         pack->sampleFolder = {};
 
     const auto imageName = element.getStringAttribute ("image");
-    const auto imageFile = imageCacheFolder.getChildFile (imageName + ".png");
+    const auto imageFile = OVChildPath::childOf (imageCacheFolder, imageName + ".png");
 
     if (isValidName (imageName) && imageFile.existsAsFile())
         pack->image = { imageName, juce::ImageCache::getFromFile (imageFile) };
@@ -334,7 +340,7 @@ bool OVPresetManager::savePreset (const juce::String& presetId, const Tags& requ
     const auto tags = checkedTags (requestedTags);
     const auto file = getPresetFile (presetId);
 
-    if (file == juce::File())
+    if (file == juce::File() || (! file.existsAsFile() && ! isNewName (file.getFileNameWithoutExtension())))
         return false;
 
     if (! presetId.startsWithChar ('F') && factoryPresets.count ("F" + presetId.substring (1)) > 0)
@@ -549,7 +555,7 @@ bool OVPresetManager::renamePreset (const juce::String& oldId, const juce::Strin
     const auto oldFile = getPresetFile (oldId);
     const auto newFile = getPresetFile (newId);
 
-    if (oldFile == juce::File() || newFile == juce::File())
+    if (oldFile == juce::File() || newFile == juce::File() || ! isNewName (newFile.getFileNameWithoutExtension()))
     {
         postPopup (OVPopupType::presetSaveError, getPresetDisplayName (newId));
         return false;
@@ -656,7 +662,7 @@ bool deleteFolderInside (const juce::File& parent, const juce::String& name)
     if (parent == juce::File() || ! OVPresetManager::isValidName (name))
         return false;
 
-    const auto folder = parent.getChildFile (name);
+    const auto folder = OVChildPath::childOf (parent, name);
 
     // A link inside is removed, never what it points to.
     return folder.getParentDirectory() == parent && folder.isDirectory() && folder.deleteRecursively (false);
@@ -685,7 +691,7 @@ OVPresetManager::Pack* OVPresetManager::getBrowserPackRecord() const
 
 bool OVPresetManager::addPack (std::unique_ptr<Pack> pack)
 {
-    if (pack == nullptr || ! isValidName (pack->name))
+    if (pack == nullptr || ! isNewName (pack->name))
         return false;
 
     if (std::any_of (packs.begin(), packs.end(), [&] (const auto& p)
@@ -705,7 +711,7 @@ bool OVPresetManager::renamePack (const juce::String& newName)
 {
     auto* pack = getBrowserPackRecord();
 
-    if (pack == nullptr || ! isValidName (newName))
+    if (pack == nullptr || ! isNewName (newName))
         return false;
 
     if (std::any_of (packs.begin(), packs.end(), [&] (const auto& p)
@@ -858,7 +864,8 @@ private:
 juce::File OVPresetManager::createImageCacheFile (const juce::File& cacheFolder, const juce::String& name)
 {
     const juce::ScopedLock sl (imageNameLock);
-    auto file = cacheFolder.getChildFile ((isValidName (name) ? name : juce::String ("img")) + ".png");
+    // Made here, so a name that other programs would read as the home folder is not taken.
+    auto file = OVChildPath::childOf (cacheFolder, (isNewName (name) ? name : juce::String ("img")) + ".png");
 
     if (file.exists())
         file = file.getNonexistentSibling();
@@ -977,7 +984,7 @@ private:
         description.setAttribute ("author", pack.author);
         description.setAttribute ("description", pack.description);
 
-        if (const auto imageFile = owner.imageCacheFolder.getChildFile (pack.image.first + ".png");
+        if (const auto imageFile = OVChildPath::childOf (owner.imageCacheFolder, pack.image.first + ".png");
             isValidName (pack.image.first) && imageFile.existsAsFile())
         {
             zip.addFile (imageFile, 0, imageFile.getFileName());

@@ -123,9 +123,14 @@ public:
     /** True for a non-empty name that stays inside its folder: not "." or "..", no separator. */
     static bool isValidName (const juce::String& name);
 
+    /** isValidName, and not beginning with "~", which other programs read as the home folder:
+        the rule for names given to new presets, packs and files. */
+    static bool isNewName (const juce::String& name);
+
     //==============================================================================
-    /** Saves the model as the preset; false for a bad id, a factory name taken by another kind
-        or a file that cannot be written (the old file then stays whole). */
+    /** Saves the model as the preset; false for a bad id (or a new file whose name is not a new
+        name), a factory name taken by another kind or a file that cannot be written (the old
+        file then stays whole). */
     bool savePreset (const juce::String& presetId, const Tags& tags);
 
     void loadPreset (const juce::String& presetId, LoadingMode mode);

@@ -1,10 +1,13 @@
 #include "OVSampleManager.h"
 
+#include "OVChildPath.h"
 #include "OVConstants.h"
 #include "OVDataFolders.h"
 #include "OVManager.h"
 #include "OVPopupController.h"
 #include "OVStateXml.h"
+
+using OVChildPath::childOf;
 
 namespace
 {
@@ -33,12 +36,6 @@ int wrap (int index, int count) noexcept
 {
     const auto k = index % count;
     return k < 0 ? k + count : k;
-}
-
-juce::File childOf (const juce::File& folder, const char* name)
-{
-    // A child of an empty path would land at the top of the drive.
-    return folder == juce::File() ? juce::File() : folder.getChildFile (name);
 }
 
 void readFiles (const juce::XmlElement* list, const std::function<void (const juce::File&)>& add)
@@ -183,10 +180,10 @@ private:
     void transferFile (const juce::File& source)
     {
         auto& t = *transfer;
-        const auto target = t.newRoot.getChildFile (source.getRelativePathFrom (t.oldRoot));
+        const auto target = childOf (t.newRoot, source.getRelativePathFrom (t.oldRoot));
 
         // A file already at the target stays as it is, and so does its source.
-        if (! target.exists() && target.getParentDirectory().createDirectory().wasOk() && source.copyFileTo (target))
+        if (target != juce::File() && ! target.exists() && target.getParentDirectory().createDirectory().wasOk() && source.copyFileTo (target))
         {
             t.sources.add (source);
             t.copies.add (target);
@@ -373,18 +370,19 @@ ovk::File OVSampleManager::getSampleFile (juce::String path, unsigned char versi
 
     const auto root = getLibraryRoot();
 
-    if (juce::File::isAbsolutePath (path))
+    // The instrument writes full paths, never one from the home folder: "~x.wav" is a name.
+    if (juce::File::isAbsolutePath (path) && ! path.startsWithChar ('~'))
     {
         const juce::File file (path);
 
         // The first state format stored full paths, also of files inside the library.
         if (version == 1 && root != dataFolder && file.isAChildOf (dataFolder))
-            return ovk::File (root.getChildFile (file.getRelativePathFrom (dataFolder)));
+            return ovk::File (childOf (root, file.getRelativePathFrom (dataFolder)));
 
         return ovk::File (file);
     }
 
-    return ovk::File (root == juce::File() ? juce::File() : root.getChildFile (path));
+    return ovk::File (childOf (root, path));
 }
 
 //==============================================================================

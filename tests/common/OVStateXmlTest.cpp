@@ -1,6 +1,11 @@
 #include "OVStateXml.h"
+#include "support/CraftedXml.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -50,16 +55,79 @@ TEST (StateXml, CountsOnlyRealElements)
     };
 
     const Case cases[] = {
-        { "<S/><S/><S/>", true },                            // empty elements open nothing
-        { "<!-- <a><b><c> -->", true },                      // nor does a comment
-        { "<![CDATA[<a><b><c>]]>", true },                   // or CDATA
-        { "<S v=\"&lt;a&gt; > <b>\"/>", true },              // or a quoted '>' and '<'
-        { "<S v='x/'><T/></S>", true },                      // a quoted '/' does not close
-        { "<S><T><U/></T></S>", false },                     // three more levels than room
+        { "<S/><S/><S/>", true }, // empty elements open nothing
+        { "<!-- <a><b><c> -->", true }, // nor does a comment
+        { "<![CDATA[<a><b><c>]]>", true }, // or CDATA
+        { "<S v=\"&lt;a&gt; > <b>\"/>", true }, // or a quoted '>' and '<'
+        { "<S v='x/'><T/></S>", true }, // a quoted '/' does not close
+        { "<S><T><U/></T></S>", false }, // three more levels than room
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (OVStateXml::parse (nested (OVStateXml::maxDepth - 1, c.inner)) != nullptr, c.accepted) << c.inner;
+}
+
+TEST (StateXml, RefusesEveryDeclarationOutsideCommentsInTextBinaryAndFiles)
+{
+    test::TemporaryFolder temp;
+    const auto document = juce::String ("<?xml version=\"1.0\"?>\n<R x=\"2\"><C/></R>");
+
+    std::vector<std::pair<juce::String, bool>> cases {
+        { document, true },
+        { "<R><!-- <!DOCTYPE x [<!ENTITY e \"e\">]> --></R>", true },
+        { "<R v=\"&lt;!DOCTYPE x&gt;\"/>", true },
+        { "<!doctype x><R/>", false },
+        { "<R><!ENTITY e \"e\"></R>", false },
+        { "<R/><!DOCTYPE x>", false },
+    };
+
+    for (const auto& crafted : test::craftedDocumentTypes (temp.get()))
+        cases.emplace_back (test::withDocumentType (document, crafted.declaration), false);
+
+    for (const auto& [text, accepted] : cases)
+    {
+        const auto binary = toBinary (text);
+        const auto file = temp.getChild ("state.xml");
+        ASSERT_TRUE (file.replaceWithText (text));
+
+        EXPECT_EQ (OVStateXml::parse (text) != nullptr, accepted) << text;
+        EXPECT_EQ (OVStateXml::fromBinary (binary.getData(), (int) binary.getSize()) != nullptr, accepted) << text;
+        EXPECT_EQ (OVStateXml::parse (file) != nullptr, accepted) << text;
+        EXPECT_EQ (OVStateXml::parseOuterElement (file) != nullptr, accepted) << text;
+    }
+}
+
+TEST (StateXml, ReadsOnlyRegularFilesOfBoundedSize)
+{
+    test::TemporaryFolder temp;
+    const auto fifo = temp.getChild ("fifo.ovp");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    // Sparse: one byte more than the bound, holding nothing but a valid start.
+    const auto huge = temp.getChild ("huge.ovp");
+    ASSERT_TRUE (huge.replaceWithText ("<R/>"));
+    ASSERT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), OVStateXml::maxFileSize + 1), 0);
+
+    const auto small = temp.getChild ("small.ovp");
+    ASSERT_TRUE (small.replaceWithText ("<R x=\"1\"/>"));
+    const auto link = temp.getChild ("link.ovp");
+    ASSERT_TRUE (small.createSymbolicLink (link, true));
+
+    const std::pair<juce::File, bool> cases[] = {
+        { small, true },
+        { link, true },
+        { fifo, false },
+        { juce::File ("/dev/zero"), false },
+        { huge, false },
+        { temp.get(), false },
+        { temp.getChild ("missing.ovp"), false },
+    };
+
+    for (const auto& [file, accepted] : cases)
+    {
+        EXPECT_EQ (OVStateXml::parse (file) != nullptr, accepted) << file.getFullPathName();
+        EXPECT_EQ (OVStateXml::parseOuterElement (file) != nullptr, accepted) << file.getFullPathName();
+    }
 }
 
 TEST (StateXml, ReadsTheHostsBinaryFormAndRejectsDamagedHeaders)

@@ -1,5 +1,6 @@
 #include "OVDefaultsFile.h"
 #include "OVConstants.h"
+#include "support/CraftedXml.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,15 @@ TEST (DefaultsFile, IgnoresFilesThatAreNotOurs)
     const auto file = folder.getChild ("defaults.ovx");
     const OVDefaultsFile defaults (file);
 
-    for (const char* text : { "", "not xml at all", "<Other><Midi channel=\"2\"/></Other>", "<Orvane.Driftwave_Defaults pv=\"1.2.0\"/>", "<Orvane.Driftwave_Defaults><Midi" })
+    ASSERT_TRUE (defaults.write (midi (2)));
+    ASSERT_NE (defaults.readMidiSettings(), nullptr);
+    const auto ours = file.loadFileAsString();
+    juce::StringArray texts { "", "not xml at all", "<Other><Midi channel=\"2\"/></Other>", "<Orvane.Driftwave_Defaults pv=\"1.2.0\"/>", "<Orvane.Driftwave_Defaults><Midi" };
+
+    for (const auto& crafted : test::craftedDocumentTypes (folder.get()))
+        texts.add (test::withDocumentType (ours, crafted.declaration));
+
+    for (const auto& text : texts)
     {
         file.replaceWithText (text);
         EXPECT_EQ (defaults.readMidiSettings(), nullptr) << text;

@@ -1,6 +1,7 @@
 #include "OVProcessor.h"
 #include "OVConstants.h"
 #include "support/AudioFixtures.h"
+#include "support/CraftedXml.h"
 #include "support/MessageThread.h"
 #include "support/TemporaryFolder.h"
 
@@ -692,19 +693,28 @@ TEST_F (CraftedState, MixedContentInTheMidiElementSavesAndReloads)
     expectStillPlaying ("mixed content");
 }
 
-TEST_F (CraftedState, ADeeplyNestedStateIsRefusedAndTheInstanceKeepsItsOwn)
+TEST_F (CraftedState, DeeplyNestedOrDeclaringStatesAreRefusedAndTheInstanceKeepsItsOwn)
 {
-    playhead.setQuantization (OVQuantization::sixteenth);
     juce::String deep;
     for (int i = 0; i < 30000; ++i)
         deep << "<D>";
     for (int i = 0; i < 30000; ++i)
         deep << "</D>";
-    auto text = validText();
-    load (wrap (text.replace ("<Tracks>", deep + "<Tracks>")));
 
-    EXPECT_EQ (playhead.quantization, OVQuantization::sixteenth) << "nothing of the refused state was applied";
-    expectStillPlaying ("deep");
+    const auto text = validText();
+    std::vector<std::pair<juce::String, juce::String>> cases { { "deep", text.replace ("<Tracks>", deep + "<Tracks>") } };
+
+    for (const auto& crafted : test::craftedDocumentTypes (folder.get()))
+        cases.emplace_back (crafted.what, test::withDocumentType (text, crafted.declaration));
+
+    for (const auto& [what, state] : cases)
+    {
+        playhead.setQuantization (OVQuantization::sixteenth);
+        load (wrap (state));
+
+        EXPECT_EQ (playhead.quantization, OVQuantization::sixteenth) << what << ": nothing of the refused state was applied";
+        expectStillPlaying (what.toRawUTF8());
+    }
 }
 
 TEST_F (CraftedState, ATinyRangeOrAHugeTempoIsHeldToWhatTheTransportOffers)
@@ -761,4 +771,189 @@ TEST_F (CraftedState, SamplesThatLieOrAreNotFiniteStillPlayFinite)
             xml.setAttribute ("s" + juce::String (t), damaged.getFullPathName()); }));
     EXPECT_EQ (processor.getManager().sequencer.getTrack (0).getAudioFile().getLength(), 300);
     expectStillPlaying ("damaged files");
+}
+
+namespace
+{
+// What the instance saves must load back to itself, whatever damaged state it read before.
+class SavedStateRoundTrip : public Processor
+{
+protected:
+    void SetUp() override
+    {
+        processor.prepareToPlay (44100, 512);
+        auto& manager = processor.getManager();
+        auto& sequencer = manager.sequencer;
+
+        for (unsigned char t = 0; t < 6; ++t)
+            for (unsigned char s = t; s < 16; s += 3)
+                sequencer.setStep (t, s, true);
+
+        sequencer.setStepLocked (1, 4, true);
+        sequencer.getDice().getTrack (2).setLocked (true);
+        sequencer.getDice().getTrack (3).setDiceActive (OVUnitType::Rearrange, true);
+        playhead.setRange ({ 0.25, 0.75 }, true);
+        valid = saved();
+    }
+
+    juce::String saved()
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize())->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
+
+    void load (const juce::String& text)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (text), block);
+        test::runOnMessageThread ([&]
+                                  { processor.setStateInformation (block.getData(), (int) block.getSize()); });
+    }
+
+    void expectSavedStateLoadsBackToItself (const juce::String& damaged, const juce::String& what)
+    {
+        load (damaged);
+        const auto first = saved();
+        load (first);
+        EXPECT_EQ (saved(), first) << what;
+    }
+
+    juce::String valid;
+};
+
+// Every element of the tree, in document order.
+void collect (juce::XmlElement& element, juce::Array<juce::XmlElement*>& all)
+{
+    all.add (&element);
+
+    for (auto* child : element.getChildIterator())
+        if (! child->isTextElement())
+            collect (*child, all);
+}
+
+juce::XmlElement* parentOf (juce::XmlElement& root, juce::XmlElement* element)
+{
+    for (auto* child : root.getChildIterator())
+    {
+        if (child == element)
+            return &root;
+
+        if (auto* found = child->isTextElement() ? nullptr : parentOf (*child, element))
+            return found;
+    }
+
+    return nullptr;
+}
+
+// A record of the same declared size with some bytes changed: all 0xFF, or 254 among the
+// valid bytes, or random.
+juce::String damagedRecord (const juce::String& text, juce::Random& random)
+{
+    juce::MemoryBlock bytes;
+
+    if (! bytes.fromBase64Encoding (text) || bytes.isEmpty())
+        return text;
+
+    const auto kind = random.nextInt (3);
+
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        if (kind == 0)
+            bytes[i] = (char) 0xff;
+        else if (random.nextInt (4) == 0)
+            bytes[i] = (char) (kind == 1 ? 254 : random.nextInt (256));
+
+    return bytes.toBase64Encoding();
+}
+
+void mutate (juce::XmlElement& root, juce::Random& random)
+{
+    static const char* const values[] = { "-0.5", "-0.25", "0.5", "0.5000001", "254", "255", "-1", "0", "1", "2", "7", "1e300", "nan", "", "x" };
+    juce::Array<juce::XmlElement*> all;
+    collect (root, all);
+    auto* element = all[random.nextInt (all.size())];
+
+    switch (random.nextInt (5))
+    {
+        case 0:
+            if (element->getNumAttributes() > 0)
+            {
+                const auto name = element->getAttributeName (random.nextInt (element->getNumAttributes()));
+                const auto value = element->getStringAttribute (name);
+                element->setAttribute (name, value.containsChar ('.') && random.nextBool() ? damagedRecord (value, random) : values[random.nextInt ((int) std::size (values))]);
+            }
+            break;
+
+        case 1:
+            for (auto* child : element->getChildIterator())
+                if (child->isTextElement())
+                    child->setText (damagedRecord (child->getText(), random));
+            break;
+
+        case 2:
+            if (element != &root)
+                element->setTagName (element->getTagName() + "x");
+            break;
+
+        case 3:
+        case 4:
+            if (auto* parent = parentOf (root, element); parent != nullptr)
+            {
+                parent->removeChildElement (element, false);
+                std::unique_ptr<juce::XmlElement> owned (element);
+
+                if (random.nextBool())
+                    root.addChildElement (owned.release());
+            }
+            break;
+    }
+}
+} // namespace
+
+TEST_F (SavedStateRoundTrip, DamagedStatesFoundByFuzzing)
+{
+    const auto withDice = [this] (const juce::String& record)
+    {
+        auto xml = juce::parseXML (valid);
+        xml->getChildByName ("Dice")->setAttribute ("state", record);
+        return xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    };
+
+    juce::MemoryBlock ones (24);
+    ones.fillWith (0xff);
+
+    auto movedTrack = juce::parseXML (valid);
+    auto* dice = movedTrack->getChildByName ("Dice");
+    auto* diceTrack = dice->getChildElement (0);
+    dice->removeChildElement (diceTrack, false);
+    movedTrack->addChildElement (diceTrack);
+    movedTrack->getChildByName ("Tracks")->deleteAllChildElementsWithTagName ("T");
+    movedTrack->getChildByName ("Playhead")->setAttribute ("range-l", 0.5);
+    movedTrack->getChildByName ("Playhead")->setAttribute ("range-r", 0.5000001);
+    movedTrack->getChildByName ("Sequencer")->setAttribute ("poly", 1);
+
+    const std::pair<const char*, juce::String> cases[] = {
+        { "a dice record of 24 bytes 0xFF", withDice (ones.toBase64Encoding()) },
+        { "a dice track renamed", valid.replaceFirstOccurrenceOf ("<T sample-locked", "<U sample-locked") },
+        { "a range below zero", valid.replace ("range-l=\"0.25\"", "range-l=\"-0.5\"").replace ("range-r=\"0.75\"", "range-r=\"-0.25\"") },
+        { "a dice track at the root, a range of 1e-7 and poly on", movedTrack->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()) },
+    };
+
+    for (const auto& [what, damaged] : cases)
+        expectSavedStateLoadsBackToItself (damaged, what);
+}
+
+TEST_F (SavedStateRoundTrip, MutatedStatesFromFixedSeeds)
+{
+    for (int seed = 1; seed <= 300; ++seed)
+    {
+        juce::Random random (seed);
+        auto xml = juce::parseXML (valid);
+
+        for (int n = 1 + random.nextInt (4); --n >= 0;)
+            mutate (*xml, random);
+
+        expectSavedStateLoadsBackToItself (xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()), "seed " + juce::String (seed));
+        load (valid);
+    }
 }

@@ -1,6 +1,7 @@
 #include "OVPackImporter.h"
 #include "OVStateXml.h"
 #include "ovk/ZipWriter.h"
+#include "support/CraftedXml.h"
 #include "support/ImageFixtures.h"
 #include "support/PackLibraryFixture.h"
 #include "support/ZipReader.h"
@@ -232,6 +233,45 @@ TEST_F (PackImport, ExportedPackComesBackWithItsPresetsSamplesAndImage)
     EXPECT_TRUE (test::waitUntil ([&]
                                   { return track.isLoaded() && track.getCurrentFile().file == folder.getChildFile ("b.wav"); }));
     EXPECT_EQ (popups (OVPopupType::packImportError), 0);
+}
+
+TEST_F (PackImport, FilesNamedFromTheHomeFolderComeBackIntoTheirFolders)
+{
+    const auto kick = writeSample ("~kick.wav", 3000, 440.0);
+    writePreset ("U~beat", { { 0, kick.getFullPathName() } });
+    const auto archive = temp.getChild ("tilde." + OVConstants::packFormatName);
+
+    on ([&]
+        {
+            auto pack = std::make_unique<Pack>();
+            pack->name = "Tilde";
+            pack->sampleFolder = "Tilde";
+            pack->presets = { "U~beat" };
+            ASSERT_TRUE (presets->addPack (std::move (pack)));
+            presets->exportPack (0, archive, nullptr); });
+    waitForJobs();
+    on ([this]
+        { presets->removePack (0, true, true); });
+    import (archive);
+
+    const auto folder = importedSamples().getChildFile ("Tilde");
+    const juce::ScopeGuard removeFolder { [&]
+                                          { folder.deleteRecursively(); } };
+    EXPECT_EQ (popups (OVPopupType::packImportError), 0);
+    ASSERT_EQ (presets->getPacks().size(), 1u);
+    EXPECT_EQ (presets->getPacks()[0]->presets, (OVPresetManager::IdSet { "ITilde/~beat" }));
+    EXPECT_EQ (presets->getPresetFile ("ITilde/~beat").getParentDirectory(), folders.presetsFolder.getChildFile ("Imported/Tilde"));
+
+    const auto preset = OVStateXml::parse (presets->getPresetFile ("ITilde/~beat"));
+    ASSERT_NE (preset, nullptr);
+    EXPECT_EQ (preset->getStringAttribute ("s0"), "Imported Samples/Tilde/~kick.wav");
+    EXPECT_EQ (bytesOf (OVChildPath::childOf (folder, "~kick.wav")), bytesOf (kick));
+
+    on ([this]
+        { presets->loadPreset ("ITilde/~beat", OVPresetManager::LoadingMode::load); });
+    auto& track = manager.sequencer.getTrack (0).getAudioFile();
+    EXPECT_TRUE (test::waitUntil ([&]
+                                  { return track.isLoaded() && track.getCurrentFile().file.getParentDirectory() == folder; }));
 }
 
 TEST_F (PackImport, LeftoverSampleFolderIsNeverWrittenOver)
@@ -511,7 +551,7 @@ TEST_F (PackImport, DamagedOrForeignArchivesAreReportedAndLeaveNothing)
     const auto text = temp.getChild ("text.dwpack");
     text.replaceWithText ("not an archive");
 
-    const std::vector<std::pair<const char*, juce::File>> cases {
+    std::vector<std::pair<juce::String, juce::File>> cases {
         { "no archive at all", temp.getChild ("missing.dwpack") },
         { "truncated", truncated },
         { "not a zip", text },
@@ -543,6 +583,19 @@ TEST_F (PackImport, DamagedOrForeignArchivesAreReportedAndLeaveNothing)
                                                            for (size_t i = 0; i < 4; ++i)
                                                                bytes[record + 24 + i] = (char) 0xfe; }) },
     };
+
+    const auto presetEntry = std::find_if (entries.begin(), entries.end(), [] (const auto& e)
+                                           { return e.first.startsWith ("_presets/"); });
+    ASSERT_NE (presetEntry, entries.end());
+    const auto preset = juce::String::fromUTF8 ((const char*) presetEntry->second.getData(), (int) presetEntry->second.getSize());
+    int n = 0;
+
+    for (const auto& crafted : test::craftedDocumentTypes (temp.get()))
+    {
+        ++n;
+        cases.emplace_back ("a description with " + juce::String (crafted.what), writeArchive ("dtd" + juce::String (n), replaced ("pack.ovx", test::withDocumentType (description, crafted.declaration))));
+        cases.emplace_back ("a preset with " + juce::String (crafted.what), writeArchive ("presetdtd" + juce::String (n), replaced (presetEntry->first, test::withDocumentType (preset, crafted.declaration))));
+    }
 
     const auto before = listing();
 

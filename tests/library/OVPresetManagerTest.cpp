@@ -1,8 +1,10 @@
 #include "OVPresetManager.h"
+#include "OVChildPath.h"
 #include "OVConstants.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
 #include "OVStateXml.h"
+#include "support/CraftedXml.h"
 #include "support/MessageThread.h"
 #include "support/TemporaryFolder.h"
 
@@ -393,7 +395,7 @@ TEST_F (PresetLibrary, DamagedIndexFilesKeepWhatTheLibraryHeld)
         juce::String text;
     };
 
-    const Case cases[] = {
+    std::vector<Case> cases {
         { "empty", "" },
         { "not XML", "library <<<" },
         { "cut short", "<?xml version=\"1.0\"?><" + OVConstants::presetLibraryId + "><Favorite><F>Ub" },
@@ -401,6 +403,9 @@ TEST_F (PresetLibrary, DamagedIndexFilesKeepWhatTheLibraryHeld)
         { "nested too deeply", "<" + OVConstants::presetLibraryId + "><Favorite><F>Ub</F></Favorite>" + deep + "</" + OVConstants::presetLibraryId + ">" },
         { "binary", juce::String::fromUTF8 ("\x01\x02VC2!\xff", 7) },
     };
+
+    for (const auto& crafted : test::craftedDocumentTypes (temp.get()))
+        cases.push_back ({ crafted.what, test::withDocumentType (presets->getContentFile().loadFileAsString(), crafted.declaration) });
 
     for (const auto& c : cases)
     {
@@ -557,25 +562,31 @@ TEST_F (PresetLibrary, DamagedPresetsAreReportedAndChangeNothing)
     for (int i = 0; i < 40; ++i)
         deep << "<Sequencer>";
 
-    // The quick readers look at the document element only, so a damaged body passes them.
+    // The quick readers look at the document element only, so a body cut short passes them.
     struct Case
     {
-        const char* id;
+        juce::String id;
         juce::String text;
         bool headerReadable;
     };
 
-    const Case cases[] = {
+    std::vector<Case> cases {
         { "Uempty", "", false },
         { "Ugarbage", "not a preset <<<", false },
         { "Ustate", "<" + OVConstants::stateId + "><Sequencer mv=\"5\"/></" + OVConstants::stateId + ">", false },
-        { "Udeep", deep, true },
+        { "Udeep", deep, false },
         { "Ucut", "<" + OVConstants::presetId + " v=\"2\"><Sequencer mv=\"5\"", true },
     };
 
+    const auto good = presets->getPresetFile ("Ugood").loadFileAsString();
+    int n = 0;
+
+    for (const auto& crafted : test::craftedDocumentTypes (temp.get()))
+        cases.push_back ({ "Ucrafted" + juce::String (++n), test::withDocumentType (good, crafted.declaration), false });
+
     for (const auto& c : cases)
     {
-        const juce::String id (c.id);
+        const auto& id = c.id;
         ASSERT_TRUE (presets->getPresetFile (id).replaceWithText (c.text));
         closePopups();
 
@@ -912,6 +923,49 @@ TEST_F (PresetLibrary, HostileNamesNeverReachAFileOutsideTheirFolder)
 
     EXPECT_EQ (victim.loadFileAsString(), "keep me");
     EXPECT_TRUE (presets->getPresetFile ("Uown").existsAsFile());
+}
+
+TEST_F (PresetLibrary, NamesBeginningWithATildeStayInTheirFolderAndAreNeverMade)
+{
+    const auto user = folders.presetsFolder.getChildFile ("User");
+    const auto tilde = OVChildPath::childOf (user, "~x.ovp");
+    savePresetFile ("Ukept", 20);
+    ASSERT_TRUE (presets->getPresetFile ("Ukept").moveFileTo (tilde));
+    mark (30);
+    on ([this]
+        { presets->loadContent(); });
+
+    EXPECT_EQ (presets->getUserPresets().count ("U~x"), 1u);
+    EXPECT_EQ (presets->getPresetFile ("U~x"), tilde);
+    on ([this]
+        { presets->loadPreset ("U~x", OVPresetManager::LoadingMode::load); });
+    EXPECT_EQ (marked(), 20);
+    EXPECT_EQ (presets->getLoadedPresetId(), "U~x");
+    on ([this]
+        { presets->removePreset ("U~x", false, true); });
+    EXPECT_FALSE (tilde.exists());
+    EXPECT_EQ (presets->getUserPresets().count ("U~x"), 0u);
+
+    savePresetFile ("Uown", 10);
+    closePopups();
+    bool saved = true, renamed = true, added = true, packRenamed = true;
+    on ([&]
+        {
+            saved = presets->savePreset ("U~new", {});
+            renamed = presets->renamePreset ("Uown", "U~new");
+            auto tildePack = std::make_unique<OVPresetManager::Pack>();
+            tildePack->name = "~pack";
+            added = presets->addPack (std::move (tildePack));
+            auto pack = std::make_unique<OVPresetManager::Pack>();
+            pack->name = "pack";
+            ASSERT_TRUE (presets->addPack (std::move (pack)));
+            packRenamed = presets->renamePack ("~pack"); });
+    EXPECT_FALSE (saved);
+    EXPECT_FALSE (renamed);
+    EXPECT_FALSE (added);
+    EXPECT_FALSE (packRenamed);
+    EXPECT_EQ (presets->getPacks().back()->name, "pack");
+    EXPECT_EQ (user.getNumberOfChildFiles (juce::File::findFiles), 1) << "only Uown";
 }
 
 TEST_F (PresetLibrary, BrowserFolderSelection)

@@ -3,6 +3,7 @@
 #include "OVProcessor.h"
 #include "OVSampleManager.h"
 #include "support/AudioFixtures.h"
+#include "support/CraftedXml.h"
 #include "support/MessageThread.h"
 #include "support/TemporaryFolder.h"
 
@@ -227,7 +228,12 @@ TEST_F (SampleManager, ReadingTheIndexKeepsFullPathsAndIgnoresForeignFiles)
     EXPECT_EQ (pathsOf (sm().getFavorites()), juce::StringArray (c));
     EXPECT_EQ (sm().getDirectories().size(), 2u) << "duplicates stay as written";
 
-    for (const auto& foreign : { juce::String ("<Other path=\"/elsewhere\"><User><U>/x.wav</U></User></Other>"), juce::String ("not xml") })
+    juce::StringArray foreigns { "<Other path=\"/elsewhere\"><User><U>/x.wav</U></User></Other>", "not xml" };
+
+    for (const auto& crafted : test::craftedDocumentTypes (folder.get()))
+        foreigns.add (test::withDocumentType ("<" + OVConstants::sampleLibraryId + " path=\"/elsewhere\"/>", crafted.declaration));
+
+    for (const auto& foreign : foreigns)
     {
         writeIndex (foreign);
         EXPECT_EQ (sm().getLibraryRoot(), root);

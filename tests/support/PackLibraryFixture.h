@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OVChildPath.h"
 #include "OVConstants.h"
 #include "OVDataFolders.h"
 #include "OVPopupController.h"
@@ -77,7 +78,7 @@ protected:
     /** A stereo tone of numSamples in the test's "Samples" folder. */
     juce::File writeSample (const juce::String& name, int numSamples, double frequency)
     {
-        const auto file = temp.getChild ("Samples").getChildFile (name);
+        const auto file = OVChildPath::childOf (temp.getChild ("Samples"), name);
         file.getParentDirectory().createDirectory();
         EXPECT_TRUE (writeWav (file, makeTone (2, numSamples, 44100.0, frequency), 44100.0));
         return file;

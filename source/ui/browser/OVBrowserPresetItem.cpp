@@ -1,5 +1,6 @@
 #include "OVBrowserPresetItem.h"
 
+#include "OVChildPath.h"
 #include "OVColours.h"
 #include "OVConstants.h"
 #include "OVDragImage.h"
@@ -105,7 +106,7 @@ OVLibraryPanel::BrowserPresetItem::PackComponent::PackComponent (BrowserPresetIt
     exportButton->onClick = [this]
     {
         auto& panel = *item->panel;
-        chooseExportFile (panel, item->name, panel.lastExportFolder.getChildFile (item->name + "." + OVConstants::packFormatName));
+        chooseExportFile (panel, item->name, OVChildPath::childOf (panel.lastExportFolder, item->name + "." + OVConstants::packFormatName));
     };
     addAndMakeVisible (*exportButton);
 

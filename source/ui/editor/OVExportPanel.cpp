@@ -1,5 +1,6 @@
 #include "OVExportPanel.h"
 
+#include "OVChildPath.h"
 #include "OVFonts.h"
 #include "OVIcons.h"
 #include "OVMidiManager.h"
@@ -115,7 +116,7 @@ OVExportPanel::~OVExportPanel()
 juce::File OVExportPanel::createTarget (const juce::File& folder, const juce::String& format)
 {
     const auto name = juce::Time::getCurrentTime().formatted (format);
-    const auto target = folder.getChildFile (name);
+    const auto target = OVChildPath::childOf (folder, name);
 
     if (! target.exists())
         return target;

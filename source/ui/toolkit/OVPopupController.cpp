@@ -325,6 +325,8 @@ OVPopupController::Popup::Popup (OVPopupController& owner, OVPopupType popupType
         textBox->setReadOnly (true);
         textBox->setColour (juce::TextEditor::backgroundColourId, OVColours::well);
         textBox->setText (text);
+        textLines.addLines (text);
+        textLines.removeEmptyStrings();
         addAndMakeVisible (*textBox);
     }
 }
@@ -357,17 +359,21 @@ void OVPopupController::Popup::initTextButton (std::unique_ptr<OVTextButton>& bu
 
 void OVPopupController::Popup::addTextLine (const juce::String& line)
 {
-    if (line.isEmpty() || textBox == nullptr)
+    if (line.isEmpty() || textBox == nullptr || textLines.contains (line))
         return;
 
-    const auto current = textBox->getText();
-    juce::StringArray lines;
-    lines.addLines (current);
+    // The box is laid out whole on every change, so what it holds stays bounded.
+    if (textLines.size() < maxTextLines)
+        textLines.add (line);
+    else
+        ++linesLeftOut;
 
-    if (lines.contains (line))
-        return;
+    auto text = textLines.joinIntoString ("\r\n");
 
-    textBox->setText (current.isEmpty() ? line : current + "\r\n" + line, true);
+    if (linesLeftOut > 0)
+        text << "\r\n... and " << linesLeftOut << " more";
+
+    textBox->setText (text, true);
 }
 
 bool OVPopupController::Popup::triggerDismissButton()

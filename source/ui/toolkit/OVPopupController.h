@@ -77,6 +77,9 @@ private:
 class OVPopupController::Popup : public juce::Component, private juce::Timer
 {
 public:
+    /** The most lines a text box lists; further lines are only counted, in a last line. */
+    static constexpr int maxTextLines = 50;
+
     Popup (OVPopupController& controller, OVPopupType type, const juce::String& text, std::function<void (int)> callback, Progress progress);
     ~Popup() override;
 
@@ -94,7 +97,8 @@ public:
 private:
     friend class OVPopupController;
 
-    /** Adds line to the text box's list unless the list already holds it. */
+    /** Adds line to the text box's list unless the list already holds it; beyond maxTextLines
+        lines it is counted in a last line "... and N more". */
     void addTextLine (const juce::String& line);
 
     /** Triggers the first of OK, CANCEL and NO that this popup has; false when it has none. */
@@ -109,6 +113,8 @@ private:
     const OVPopupType type;
     std::function<void (int)> callback;
     std::unique_ptr<juce::TextEditor> textBox;
+    juce::StringArray textLines;
+    int linesLeftOut = 0;
     OVPopupController& controller;
     juce::AttributedString message;
     juce::Rectangle<float> messageArea;

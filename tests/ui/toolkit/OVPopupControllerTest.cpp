@@ -292,6 +292,31 @@ TEST_F (PopupControllerTest, MissingSamplesMergeIntoOneListWithoutRepeats)
                std::vector<int> { 0 });
 }
 
+TEST_F (PopupControllerTest, AListHoldsItsFirstLinesAndCountsTheRest)
+{
+    constexpr int maxLines = OVPopupController::Popup::maxTextLines;
+    test::runOnMessageThread ([&]
+                              {
+        for (int i = 0; i < 600; ++i)
+            host->controller.addPopupMessage (OVPopupType::missingSamples, "/samples/" + juce::String (i) + ".wav", recorder());
+
+        host->controller.addPopupMessage (OVPopupType::missingSamples, "/samples/3.wav", recorder()); });
+
+    juce::StringArray expected;
+    for (int i = 0; i < maxLines; ++i)
+        expected.add ("/samples/" + juce::String (i) + ".wav");
+    expected.add ("... and " + juce::String (600 - maxLines) + " more");
+
+    test::runOnMessageThread ([&]
+                              {
+        ASSERT_EQ (host->controller.getPopups().size(), 1u);
+        EXPECT_EQ (juce::StringArray::fromLines (newest().getTextBox()->getText()), expected) << "a listed line is not counted again"; });
+
+    EXPECT_EQ (resultOf ([&]
+                         { findButton (newest(), "OK")->triggerClick(); }),
+               std::vector<int> { 0 });
+}
+
 TEST_F (PopupControllerTest, MessagesCompleteTheFixedTextInTheAccentColour)
 {
     open (OVPopupType::presetLoadError, "Deep Lead");

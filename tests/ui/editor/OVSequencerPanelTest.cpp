@@ -82,6 +82,18 @@ protected:
         return file;
     }
 
+    /** Drops a tone loop on each row; true once all six have loaded. */
+    bool dropSixLoops()
+    {
+        Paths loops;
+
+        for (int t = 0; t < 6; ++t)
+            loops.push_back (writeLoop ("Loop " + juce::String (t + 1) + " Groove.wav", 110.0 * (t + 1)).getFullPathName());
+
+        drop (loops, rowCentre (0));
+        return waitForSamples (loops);
+    }
+
     juce::String sampleOf (int t)
     {
         juce::String path;
@@ -667,13 +679,7 @@ TEST_F (SequencerPanelTest, RowMetersShowTheTrackLevelsAtSilenceAndFullScale)
 
 TEST_F (SequencerPanelTest, RendersWithSixLoadedTracks)
 {
-    Paths loops;
-
-    for (int t = 0; t < 6; ++t)
-        loops.push_back (writeLoop ("Loop " + juce::String (t + 1) + " Groove.wav", 110.0 * (t + 1)).getFullPathName());
-
-    drop (loops, rowCentre (0));
-    ASSERT_TRUE (waitForSamples (loops));
+    ASSERT_TRUE (dropSixLoops());
 
     test::runOnMessageThread ([&]
                               {
@@ -694,13 +700,7 @@ TEST_F (SequencerPanelTest, RendersWithSixLoadedTracks)
 // panel paints it, also right after the model changed under it.
 TEST_F (SequencerPanelTest, AStripRepaintPaintsWhatAWholeRepaintPaints)
 {
-    Paths loops;
-
-    for (int t = 0; t < 6; ++t)
-        loops.push_back (writeLoop ("Loop " + juce::String (t + 1) + ".wav", 110.0 * (t + 1)).getFullPathName());
-
-    drop (loops, rowCentre (0));
-    ASSERT_TRUE (waitForSamples (loops));
+    ASSERT_TRUE (dropSixLoops());
     ASSERT_TRUE (test::waitUntil ([&]
                                   {
         for (int t = 0; t < 6; ++t)

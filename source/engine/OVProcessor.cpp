@@ -67,11 +67,13 @@ juce::AudioProcessorParameter* OVProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* OVProcessor::createEditor()
 {
+    manager.presetManager.keepFirstRun();
     return makeEditor != nullptr ? makeEditor (*this) : nullptr;
 }
 
 void OVProcessor::prepareToPlay (double sampleRate, int blockSize)
 {
+    manager.presetManager.keepFirstRun();
     playhead.sampleRate = sampleRate;
     playhead.blockSize = blockSize;
 

@@ -103,6 +103,10 @@ public:
         its tracks can resolve sample paths. */
     void loadFirstRunPreset();
 
+    /** Writes INIT when this start found none, so that the next start is no first run. The
+        processor calls it once it is prepared to play or makes its editor; any thread, once. */
+    void keepFirstRun();
+
     //==============================================================================
     void loadContent();
 
@@ -246,6 +250,8 @@ private:
     void ensureInitPreset();
     std::unique_ptr<juce::XmlElement> readPreset (const juce::String& presetId) const;
     std::unique_ptr<juce::XmlElement> readPresetAttributes (const juce::String& presetId) const;
+    std::unique_ptr<juce::XmlElement> readPendingInit (const juce::String& presetId) const;
+    std::unique_ptr<juce::XmlElement> makePresetElement (const Tags& tags);
     std::unique_ptr<Pack> readPack (const juce::XmlElement& element) const;
     std::unique_ptr<juce::XmlElement> createContentDocument() const;
     void scanFolder (const juce::File& folder, const juce::String& prefix, IdSet& target, bool skipInit);
@@ -269,6 +275,8 @@ private:
     int16_t browserPack = -1;
     bool usable = false;
     bool firstRun = false;
+    std::unique_ptr<const juce::XmlElement> pendingInit; // INIT until the first run is kept
+    std::atomic<bool> initWritten { false };
     std::atomic<bool> previewPlaying { false };
     std::unique_ptr<OVIndexWriter> indexWriter; // made once the folders exist
     PackImage newPackImage;

@@ -120,6 +120,10 @@ void OVProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 {
     const juce::ScopedNoDenormals noDenormals;
 
+    // An offline render outruns the loads of a state restored just before it.
+    if (isNonRealtime())
+        pendingLoads.waitForLoads();
+
     manager.midiManager.handleHostMidi (midi);
 
     updatePlayheadFromHost();
@@ -268,6 +272,7 @@ void OVProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     manager.loadState (*root, false);
+    pendingLoads.noteLoads();
 
     if (bypassParameter != nullptr)
     {

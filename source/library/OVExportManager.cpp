@@ -204,7 +204,14 @@ float OVExportManager::getProgress() const noexcept
 juce::File OVExportManager::getExportFolder() const
 {
     const auto root = manager.getSampleLibraryRoot();
-    return root == juce::File() ? juce::File() : root.getChildFile ("Exported Loops");
+
+    if (root == juce::File())
+        return {};
+
+    // Made on every call: the user may remove or rename it while the program runs.
+    const auto folder = root.getChildFile ("Exported Loops");
+    folder.createDirectory();
+    return folder;
 }
 
 void OVExportManager::setRootNote (unsigned char note)

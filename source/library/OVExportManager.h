@@ -63,7 +63,8 @@ public:
     /** The MIDI file of exportMidiFile into a stream; false when a write failed. */
     bool writeMidi (unsigned char source, juce::OutputStream& stream) const;
 
-    /** "Exported Loops" in the sample library, where dragged-out loops are written. */
+    /** "Exported Loops" in the sample library, where dragged-out loops are written; made when
+        missing. */
     juce::File getExportFolder() const;
 
     /** Notes above 127 are ignored. */

@@ -365,8 +365,11 @@ void OVPresetManager::setPreviewedPresetId (const juce::String& presetId)
     previewPlaying.store (presetId.isNotEmpty(), std::memory_order_relaxed);
 }
 
-bool OVPresetManager::savePreset (const juce::String& presetId, const Tags& requestedTags)
+bool OVPresetManager::savePreset (const juce::String& requestedId, const Tags& requestedTags)
 {
+    // A name differing only in case is the preset the list holds, whose file is replaced.
+    const auto held = userPresets.find (requestedId);
+    const auto presetId = held != userPresets.end() ? *held : requestedId;
     const auto tags = checkedTags (requestedTags);
     const auto file = getPresetFile (presetId);
 

@@ -129,7 +129,8 @@ public:
 
     //==============================================================================
     /** Saves the model as the preset; false for a bad id, a factory name taken by another kind
-        or a file that cannot be written (the old file then stays whole). */
+        or a file that cannot be written (the old file then stays whole). A user preset's name
+        that differs only in case from one the list holds saves over that one. */
     bool savePreset (const juce::String& presetId, const Tags& tags);
 
     void loadPreset (const juce::String& presetId, LoadingMode mode);

@@ -90,6 +90,7 @@ public:
             audioFile.reportMissing (file);
         }
 
+        audioFile.settledGeneration = generation;
         juce::MessageManager::callAsync ([target = weakOwner, g = generation, ok = outcome == Outcome::loaded]
                                          {
                                              if (auto* f = target.get())

@@ -60,6 +60,17 @@ public:
     std::unique_ptr<juce::AudioFormatReader> createReader (const ovk::File& file) const;
 
     bool isLoading() const noexcept { return loading; }
+
+    /** Any thread: the generation of the newest load, clear or cancel. */
+    uint32_t getLoadGeneration() const noexcept { return generation.load(); }
+
+    /** Any thread: true once the load of that generation has published its sample or failed,
+        or a newer load, clear or cancel has replaced it; unlike isLoading, set by the loading
+        thread itself, before its completion reaches the message thread. */
+    bool hasLoadSettled (uint32_t loadGeneration) const noexcept
+    {
+        return generation.load() != loadGeneration || settledGeneration.load() == loadGeneration;
+    }
     bool isLoaded() const noexcept { return loaded.load(); }
     bool isPrepared() const noexcept { return prepared.load(); }
     bool isInMemory() const noexcept { return inMemory; }
@@ -109,6 +120,7 @@ private:
     const juce::String wildcard;
 
     std::atomic<uint32_t> generation { 0 };
+    std::atomic<uint32_t> settledGeneration { 0 };
     bool loading = false;
     std::atomic<bool> loaded { false }, prepared { false };
     bool inMemory = false;

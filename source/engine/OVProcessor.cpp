@@ -67,11 +67,13 @@ juce::AudioProcessorParameter* OVProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* OVProcessor::createEditor()
 {
+    manager.presetManager.keepFirstRun();
     return makeEditor != nullptr ? makeEditor (*this) : nullptr;
 }
 
 void OVProcessor::prepareToPlay (double sampleRate, int blockSize)
 {
+    manager.presetManager.keepFirstRun();
     playhead.sampleRate = sampleRate;
     playhead.blockSize = blockSize;
 
@@ -117,6 +119,10 @@ bool OVProcessor::isBypassOn() const noexcept
 void OVProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+
+    // An offline render outruns the loads of a state restored just before it.
+    if (isNonRealtime())
+        pendingLoads.waitForLoads();
 
     manager.midiManager.handleHostMidi (midi);
 
@@ -266,6 +272,7 @@ void OVProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     manager.loadState (*root, false);
+    pendingLoads.noteLoads();
 
     if (bypassParameter != nullptr)
     {

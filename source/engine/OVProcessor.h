@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OVManager.h"
+#include "OVPendingLoads.h"
 #include "OVPlayhead.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -63,6 +64,7 @@ private:
     OVPlayhead playhead;
     OVManager manager;
     OVSequencer& sequencer;
+    OVPendingLoads pendingLoads { sequencer };
     juce::AudioBuffer<float> mainBuffer;
     OVSequencer::TrackOutputs trackBuffers;
     juce::AudioBuffer<float> previewBuffer;

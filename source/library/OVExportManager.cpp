@@ -76,16 +76,26 @@ OVExportManager::~OVExportManager()
 
 bool OVExportManager::exportAudioFile (unsigned char source, const juce::File& target, std::function<void()> onDone)
 {
-    // First, so that a render still writing this very file cannot delete the new one.
     stopAudioExport();
-    target.deleteFile();
 
-    auto stream = std::make_unique<juce::FileOutputStream> (target, (size_t) fileBufferSize);
-
-    if (! stream->openedOk())
+    if (target.isDirectory())
         return false;
 
-    return exportAudio (source, std::move (stream), target, std::move (onDone));
+    // Written beside the target and moved over it once whole, so that a file already there
+    // stays as it was until then, and for good when the export fails.
+    auto temporary = makeReplacement (target);
+    auto stream = std::make_unique<juce::FileOutputStream> (temporary->getFile(), (size_t) fileBufferSize);
+
+    if (! stream->openedOk() || ! exportAudio (source, std::move (stream), temporary->getFile(), std::move (onDone)))
+        return false;
+
+    replacement = std::move (temporary);
+    return true;
+}
+
+std::unique_ptr<juce::TemporaryFile> OVExportManager::makeReplacement (const juce::File& target)
+{
+    return std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
 }
 
 bool OVExportManager::exportAudio (unsigned char source, std::unique_ptr<juce::OutputStream> stream, const juce::File& target, std::function<void()> onDone)
@@ -149,6 +159,18 @@ void OVExportManager::renderEnded (uint32_t render, bool complete)
 
     // The file was closed by the render; gone first, so that onDone may start a new export.
     processor.reset();
+    const auto written = std::exchange (replacement, nullptr);
+
+    if (written != nullptr && ! written->overwriteTargetFileWithTemporary())
+    {
+        onRenderDone = nullptr;
+
+        if (onExportStopped != nullptr)
+            onExportStopped();
+
+        manager.popupController->addPopupMessage (OVPopupType::exportFileError, {}, nullptr);
+        return;
+    }
 
     if (auto done = std::exchange (onRenderDone, nullptr))
         done();
@@ -158,6 +180,7 @@ void OVExportManager::discardRender()
 {
     const auto target = processor->getTarget();
     processor.reset();
+    replacement.reset();
     onRenderDone = nullptr;
     target.deleteFile();
 }
@@ -181,7 +204,14 @@ float OVExportManager::getProgress() const noexcept
 juce::File OVExportManager::getExportFolder() const
 {
     const auto root = manager.getSampleLibraryRoot();
-    return root == juce::File() ? juce::File() : root.getChildFile ("Exported Loops");
+
+    if (root == juce::File())
+        return {};
+
+    // Made on every call: the user may remove or rename it while the program runs.
+    const auto folder = root.getChildFile ("Exported Loops");
+    folder.createDirectory();
+    return folder;
 }
 
 void OVExportManager::setRootNote (unsigned char note)
@@ -276,18 +306,18 @@ bool OVExportManager::writeMidi (unsigned char source, juce::OutputStream& strea
 
 bool OVExportManager::exportMidiFile (unsigned char source, const juce::File& target) const
 {
-    target.deleteFile();
+    if (target.isDirectory())
+        return false;
+
+    const auto temporary = makeReplacement (target);
     bool written;
 
     {
-        juce::FileOutputStream stream (target, (size_t) fileBufferSize);
+        juce::FileOutputStream stream (temporary->getFile(), (size_t) fileBufferSize);
         written = stream.openedOk() && writeMidi (source, stream) && stream.getStatus().wasOk();
     }
 
-    if (! written)
-        target.deleteFile();
-
-    return written;
+    return written && temporary->overwriteTargetFileWithTemporary();
 }
 
 //==============================================================================

@@ -41,9 +41,11 @@ public:
     /** Called with the new root note whenever it changes. */
     std::function<void (unsigned char)> onRootNoteChanged;
 
-    /** Renders source (0 the mix of the audible tracks, 1..6 that track alone) into target,
-        replacing a running render and any file at target. onDone runs on the message thread
-        once the file is complete. False, with nothing running, when target cannot be written. */
+    /** Renders source (0 the mix of the audible tracks, 1..6 that track alone) into a file
+        beside target, replacing a running render, and moves it over target once complete; a
+        move that fails calls onExportStopped and reports the error, leaving target as it was.
+        onDone runs on the message thread once target is complete. False, with nothing running,
+        when no file can be written beside target. */
     bool exportAudioFile (unsigned char source, const juce::File& target, std::function<void()> onDone);
 
     /** exportAudioFile into an open stream that writes target; a write that fails stops the
@@ -54,13 +56,15 @@ public:
     void stopAudioExport();
 
     /** Writes the step sequence (source 0) or the slice pattern of track source as a MIDI
-        file. True only when the whole file was written; otherwise no file is left at target. */
+        file beside target and moves it over target. True only when the whole file was written
+        and moved; otherwise target is as it was. */
     bool exportMidiFile (unsigned char source, const juce::File& target) const;
 
     /** The MIDI file of exportMidiFile into a stream; false when a write failed. */
     bool writeMidi (unsigned char source, juce::OutputStream& stream) const;
 
-    /** "Exported Loops" in the sample library, where dragged-out loops are written. */
+    /** "Exported Loops" in the sample library, where dragged-out loops are written; made when
+        missing. */
     juce::File getExportFolder() const;
 
     /** Notes above 127 are ignored. */
@@ -79,9 +83,11 @@ private:
     void renderEnded (uint32_t render, bool complete);
     void discardRender();
     juce::MidiMessageSequence createSequence (unsigned char source) const;
+    static std::unique_ptr<juce::TemporaryFile> makeReplacement (const juce::File& target);
 
     OVManager& manager;
     OVSequencer& sequencer;
+    std::unique_ptr<juce::TemporaryFile> replacement; // written by the render, then moved over its target
     std::unique_ptr<OfflineProcessor> processor;
     std::function<void()> onRenderDone;
     juce::WavAudioFormat wavFormat;

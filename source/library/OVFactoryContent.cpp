@@ -443,20 +443,9 @@ bool OVFactoryContent::install (const OVDataFolders& folders)
     if (! folders.presetsFolderIsUsable() || ! folders.documentsFolderIsUsable() || ! writeLoops (loopFolder))
         return false;
 
-    const auto initFile = folders.presetsFolder.getChildFile ("Factory").getChildFile (OVConstants::initPresetName + OVConstants::presetExtension);
-    const auto initExisted = initFile.existsAsFile();
-    bool written;
-
-    {
-        OVProcessor processor;
-        auto& manager = processor.getManager();
-        written = writePresets (manager, manager.presetManager, loopFolder);
-    }
-
-    // The model this step built wrote "INIT"; the program's own first start must still find
-    // none, so that it opens the first-run preset.
-    if (! initExisted)
-        initFile.deleteFile();
-
-    return written;
+    // The processor is never prepared and shows no editor, so it leaves the first run to the
+    // program's own first start.
+    OVProcessor processor;
+    auto& manager = processor.getManager();
+    return writePresets (manager, manager.presetManager, loopFolder);
 }

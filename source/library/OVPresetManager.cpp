@@ -100,7 +100,15 @@ bool OVPresetManager::createFolders (const OVDataFolders& folders)
 void OVPresetManager::ensureInitPreset()
 {
     const auto initFile = getPresetFile (initId());
-    firstRun = ! initFile.existsAsFile();
+
+    // Without INIT this is the first run: INIT is held until the instance plays or shows its
+    // editor, so that an instance a host only describes leaves the first run to the next one.
+    if (! initFile.existsAsFile())
+    {
+        firstRun = true;
+        pendingInit = makePresetElement ({});
+        return;
+    }
 
     const auto outer = OVStateXml::parseOuterElement (initFile);
 
@@ -118,6 +126,12 @@ void OVPresetManager::loadFirstRunPreset()
 
     firstRun = false;
     loadPreset (OVConstants::defaultContentName, LoadingMode::load);
+}
+
+void OVPresetManager::keepFirstRun()
+{
+    if (pendingInit != nullptr && ! initWritten.exchange (true))
+        OVIndexWriter::replaceWhole (*pendingInit, getPresetFile (initId()));
 }
 
 void OVPresetManager::postPopup (OVPopupType type, const juce::String& text) const
@@ -319,14 +333,36 @@ void OVPresetManager::saveContent()
 //==============================================================================
 std::unique_ptr<juce::XmlElement> OVPresetManager::readPreset (const juce::String& presetId) const
 {
+    if (auto init = readPendingInit (presetId))
+        return init;
+
     auto element = OVStateXml::parse (getPresetFile (presetId));
     return isPreset (element) ? std::move (element) : nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> OVPresetManager::readPresetAttributes (const juce::String& presetId) const
 {
+    if (auto init = readPendingInit (presetId))
+        return init;
+
     auto element = OVStateXml::parseOuterElement (getPresetFile (presetId));
     return isPreset (element) ? std::move (element) : nullptr;
+}
+
+std::unique_ptr<juce::XmlElement> OVPresetManager::readPendingInit (const juce::String& presetId) const
+{
+    if (pendingInit == nullptr || presetId != initId() || getPresetFile (presetId).existsAsFile())
+        return {};
+
+    return std::make_unique<juce::XmlElement> (*pendingInit);
+}
+
+std::unique_ptr<juce::XmlElement> OVPresetManager::makePresetElement (const Tags& tags)
+{
+    auto element = std::make_unique<juce::XmlElement> (OVConstants::presetId);
+    manager.saveState (*element, true);
+    writeTags (*element, tags);
+    return element;
 }
 
 void OVPresetManager::setPreviewedPresetId (const juce::String& presetId)
@@ -335,8 +371,11 @@ void OVPresetManager::setPreviewedPresetId (const juce::String& presetId)
     previewPlaying.store (presetId.isNotEmpty(), std::memory_order_relaxed);
 }
 
-bool OVPresetManager::savePreset (const juce::String& presetId, const Tags& requestedTags)
+bool OVPresetManager::savePreset (const juce::String& requestedId, const Tags& requestedTags)
 {
+    // A name differing only in case is the preset the list holds, whose file is replaced.
+    const auto held = userPresets.find (requestedId);
+    const auto presetId = held != userPresets.end() ? *held : requestedId;
     const auto tags = checkedTags (requestedTags);
     const auto file = getPresetFile (presetId);
 
@@ -346,11 +385,9 @@ bool OVPresetManager::savePreset (const juce::String& presetId, const Tags& requ
     if (! presetId.startsWithChar ('F') && factoryPresets.count ("F" + presetId.substring (1)) > 0)
         return false;
 
-    juce::XmlElement element (OVConstants::presetId);
-    manager.saveState (element, true);
-    writeTags (element, tags);
+    const auto element = makePresetElement (tags);
 
-    if (! OVIndexWriter::replaceWhole (element, file))
+    if (! OVIndexWriter::replaceWhole (*element, file))
         return false;
 
     loadedPresetId = presetId;

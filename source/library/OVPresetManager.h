@@ -103,6 +103,10 @@ public:
         its tracks can resolve sample paths. */
     void loadFirstRunPreset();
 
+    /** Writes INIT when this start found none, so that the next start is no first run. The
+        processor calls it once it is prepared to play or makes its editor; any thread, once. */
+    void keepFirstRun();
+
     //==============================================================================
     void loadContent();
 
@@ -130,7 +134,8 @@ public:
     //==============================================================================
     /** Saves the model as the preset; false for a bad id (or a new file whose name is not a new
         name), a factory name taken by another kind or a file that cannot be written (the old
-        file then stays whole). */
+        file then stays whole). A user preset's name that differs only in case from one the list
+        holds saves over that one. */
     bool savePreset (const juce::String& presetId, const Tags& tags);
 
     void loadPreset (const juce::String& presetId, LoadingMode mode);
@@ -251,6 +256,8 @@ private:
     void ensureInitPreset();
     std::unique_ptr<juce::XmlElement> readPreset (const juce::String& presetId) const;
     std::unique_ptr<juce::XmlElement> readPresetAttributes (const juce::String& presetId) const;
+    std::unique_ptr<juce::XmlElement> readPendingInit (const juce::String& presetId) const;
+    std::unique_ptr<juce::XmlElement> makePresetElement (const Tags& tags);
     std::unique_ptr<Pack> readPack (const juce::XmlElement& element) const;
     std::unique_ptr<juce::XmlElement> createContentDocument() const;
     void scanFolder (const juce::File& folder, const juce::String& prefix, IdSet& target, bool skipInit);
@@ -274,6 +281,8 @@ private:
     int16_t browserPack = -1;
     bool usable = false;
     bool firstRun = false;
+    std::unique_ptr<const juce::XmlElement> pendingInit; // INIT until the first run is kept
+    std::atomic<bool> initWritten { false };
     std::atomic<bool> previewPlaying { false };
     std::unique_ptr<OVIndexWriter> indexWriter; // made once the folders exist
     PackImage newPackImage;

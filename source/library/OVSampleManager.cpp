@@ -146,10 +146,11 @@ public:
             if (shouldExit())
                 return jobHasFinished;
 
-            // Files already inside the new root belong to it where they are.
+            // Listed whole before the first copy, so that a new root above the old one or inside
+            // it still takes every file to its place below the new root, and no copy is listed.
             const auto& f = entry.getFile();
 
-            if (isAudioFileName (f.getFileName(), patterns) && ! f.isAChildOf (t.newRoot))
+            if (isAudioFileName (f.getFileName(), patterns))
                 files.add (f);
         }
 

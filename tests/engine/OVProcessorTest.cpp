@@ -682,6 +682,43 @@ protected:
 };
 } // namespace
 
+TEST_F (CraftedState, AnOfflineBlockWaitsForTheLoadsOfARestoredStateAndARealTimeBlockNeverDoes)
+{
+    for (const auto offline : { false, true })
+    {
+        test::MessageThreadOwned<OVProcessor> restored;
+        restored->prepareToPlay (44100, 512);
+        restored->setNonRealtime (offline);
+        juce::WaitableEvent release;
+        ASSERT_TRUE (test::blockPool (restored->getManager().pool, release));
+        test::runOnMessageThread ([&]
+                                  {
+            restored->setStateInformation (valid.getData(), (int) valid.getSize());
+            restored->getPlayhead().setPlaying (true, false, true); });
+
+        auto buffer = hostBuffer (512);
+        std::thread host ([&]
+                          {
+            juce::MidiBuffer midi;
+            const juce::ScopedLock sl (restored->getCallbackLock());
+            restored->processBlock (buffer, midi); });
+
+        if (offline)
+            juce::Thread::sleep (200); // the offline block is waiting by now
+        else
+            host.join();
+
+        const auto loadedBeforeRelease = restored->getManager().sequencer.getTrack (0).getAudioFile().isLoaded();
+        release.signal();
+
+        if (host.joinable())
+            host.join();
+
+        EXPECT_FALSE (loadedBeforeRelease) << "the pool was held back";
+        EXPECT_EQ (buffer.getMagnitude (0, 0, 512) > 0.05f, offline) << (offline ? "offline" : "real time");
+    }
+}
+
 TEST_F (CraftedState, MixedContentInTheMidiElementSavesAndReloads)
 {
     // Text followed by an element that has a child, as JUCE's writer cannot write back.

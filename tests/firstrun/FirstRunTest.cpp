@@ -31,7 +31,7 @@ int popups (OVManager& manager)
 } // namespace
 
 // ctest runs this program in a fresh home of its own (tests/support/run-isolated).
-TEST (FirstRun, AFreshInstanceOpensTheFirstRunPresetAndPlaysItWhenTheTransportStarts)
+TEST (FirstRun, AFreshInstanceOpensTheFirstRunPresetAndPlaysItWhenTheTransportStartsEvenAfterAHostScan)
 {
     const auto& folders = getDataFolders();
     ASSERT_FALSE (folders.documentsFolder.exists() || OVConstants::appDataFolder.exists())
@@ -45,12 +45,21 @@ TEST (FirstRun, AFreshInstanceOpensTheFirstRunPresetAndPlaysItWhenTheTransportSt
     const auto init = folders.presetsFolder.getChildFile ("Factory/INIT.ovp");
     EXPECT_FALSE (init.exists()) << "installing leaves the first run to the program";
 
+    for (int scan = 0; scan < 2; ++scan)
+    {
+        // A host's scan makes an instance only to describe it.
+        test::MessageThreadOwned<OVProcessor> described;
+        EXPECT_EQ (described->getManager().presetManager.getLoadedPresetId(), OVConstants::defaultContentName);
+        EXPECT_EQ (described->getName(), "Driftwave");
+    }
+
+    EXPECT_FALSE (init.exists()) << "an instance only described leaves the first run to the next";
+
     {
         test::MessageThreadOwned<OVProcessor> processor;
         auto& manager = processor->getManager();
         auto& playhead = processor->getPlayhead();
         EXPECT_EQ (manager.presetManager.getLoadedPresetId(), OVConstants::defaultContentName);
-        EXPECT_TRUE (init.existsAsFile());
         ASSERT_TRUE (test::waitUntil ([&]
                                       { return allLoaded (manager); },
                                       20000))
@@ -58,6 +67,7 @@ TEST (FirstRun, AFreshInstanceOpensTheFirstRunPresetAndPlaysItWhenTheTransportSt
         EXPECT_EQ (popups (manager), 0) << "no sample is missing";
 
         processor->prepareToPlay (44100.0, 512);
+        EXPECT_TRUE (init.existsAsFile()) << "an instance prepared to play keeps the first run";
         juce::AudioBuffer<float> buffer (2 * OVProcessor::numOutputBuses, 512);
         juce::MidiBuffer midi;
         const auto render = [&]

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 
 namespace
@@ -474,6 +475,81 @@ TEST_F (Export, AFailingWriteStopsTheRenderAndLeavesNoFile)
         EXPECT_FALSE (exporter.exportMidiFile (0, unwritable));
         EXPECT_FALSE (exporter.exportAudioFile (0, unwritable.withFileExtension ("wav"), nullptr)); });
     EXPECT_FALSE (unwritable.exists());
+}
+
+TEST_F (Export, AnExportOverAFileItCannotReplaceLeavesThatFileAsItWas)
+{
+    loadTone (0, 300.0);
+
+    struct Case
+    {
+        const char* what;
+        const char* extension;
+        bool lockFolder, lockFile, replaced, started;
+    };
+
+    const Case cases[] = {
+        { "a WAV over a file", ".wav", false, false, true, true },
+        { "a MIDI file over a file", ".mid", false, false, true, false },
+        { "a WAV in a folder where nothing can be deleted", ".wav", true, false, false, false },
+        { "a MIDI file in a folder where nothing can be deleted", ".mid", true, false, false, false },
+        { "a WAV over a file that cannot be replaced", ".wav", false, true, false, true },
+        { "a MIDI file over a file that cannot be replaced", ".mid", false, true, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto where = folder.getChild (c.what);
+        const auto target = where.getChildFile (juce::String ("old") + c.extension);
+        const auto wav = target.hasFileExtension ("wav");
+        ASSERT_TRUE (where.createDirectory());
+        ASSERT_TRUE (target.replaceWithText ("the user's old file"));
+        const auto old = bytesOf (target);
+        calls = {};
+        test::runOnMessageThread ([&]
+                                  { manager.popupController->removePopupMessage (OVPopupType::exportFileError, 0); });
+
+        std::optional<test::Unchangeable> lock;
+        if (c.lockFolder || c.lockFile)
+        {
+            lock.emplace (c.lockFolder ? where : target);
+            if (! lock->isSet())
+            {
+                ADD_FAILURE() << c.what << ": the file system cannot lock it here";
+                continue;
+            }
+        }
+
+        bool ok = false;
+        auto finished = false;
+        test::runOnMessageThread ([&]
+                                  { ok = wav ? exporter.exportAudioFile (0, target, [&]
+                                                                                                          { finished = true; })
+                                                                              : exporter.exportMidiFile (0, target); });
+        if (wav)
+        {
+            EXPECT_EQ (ok, c.started) << c.what;
+            ASSERT_TRUE (test::waitUntil ([&]
+                                          { return exporter.getProcessor() == nullptr; },
+                                          60000));
+            test::drainMessageQueue();
+            EXPECT_EQ (finished, c.replaced) << c.what;
+            EXPECT_EQ (calls.stopped + popups (OVPopupType::exportFileError), c.started && ! c.replaced ? 2 : 0) << c.what << ": the failed move is reported";
+        }
+        else
+        {
+            EXPECT_EQ (ok, c.replaced) << c.what;
+        }
+
+        lock.reset();
+        EXPECT_EQ (bytesOf (target) == old, ! c.replaced) << c.what;
+        EXPECT_EQ (where.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1) << c.what << ": nothing left beside it";
+
+        if (c.replaced && wav)
+            EXPECT_NE (openWav (target), nullptr) << c.what << ": a whole file, not the old one with more";
+        else if (c.replaced)
+            EXPECT_EQ (bytesOf (target), smf ({})) << c.what;
+    }
 }
 
 TEST_F (Export, WritesTheStepSequenceAsMidi)

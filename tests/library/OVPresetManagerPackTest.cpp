@@ -391,9 +391,12 @@ TEST_F (Packs, RemovalWithHostileNamesLeavesEverythingOutsideThePackIntact)
     std::vector<juce::String> names (std::begin (hostile), std::end (hostile));
     names.push_back (link);
 
-    // Records the browser edits directly, past the checks of addPack and the index.
+    // Records the browser edits directly, past the checks of addPack and the index; INIT is
+    // written first, as in a library that has played, to show that no factory file goes.
     on ([&]
         {
+            presets->keepFirstRun();
+
             for (const auto& name : names)
                 for (const auto& sampleFolder : names)
                 {

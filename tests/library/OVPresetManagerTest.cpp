@@ -159,19 +159,31 @@ const juce::String noEvents;
 } // namespace
 
 //==============================================================================
-TEST_F (PresetLibrary, BuildsItsFoldersAndWritesInit)
+TEST_F (PresetLibrary, BuildsItsFoldersAndWritesInitOnceTheFirstRunIsKept)
 {
     const auto& root = folders.presetsFolder;
 
     for (const auto* name : { "Factory", "User", "Imported", "ImageCache" })
         EXPECT_TRUE (root.getChildFile (name).isDirectory()) << name;
 
+    EXPECT_FALSE (root.getChildFile ("Factory/INIT.ovp").exists()) << "held until the instance plays or shows its editor";
+    mark (17);
+    on ([&]
+        { presets->loadPreset ("FINIT", OVPresetManager::LoadingMode::load); });
+    EXPECT_NE (marked(), 17) << "the held INIT loads";
+
+    mark (17);
+    on ([&]
+        { presets->keepFirstRun(); });
     const auto init = OVStateXml::parse (root.getChildFile ("Factory/INIT.ovp"));
     ASSERT_NE (init, nullptr);
     EXPECT_TRUE (init->hasTagName (OVConstants::presetId));
     EXPECT_EQ (init->getStringAttribute ("pv"), "1.2.0");
     EXPECT_EQ (init->getStringAttribute ("t0"), "0");
     EXPECT_EQ (presets->getLoadedPresetId(), "FINIT");
+    on ([&]
+        { presets->loadPreset ("FINIT", OVPresetManager::LoadingMode::load); });
+    EXPECT_NE (marked(), 17) << "INIT holds the state the library started with";
     EXPECT_TRUE (presets->getFactoryPresets().empty()) << "INIT is not listed";
 }
 
@@ -186,14 +198,16 @@ TEST_F (PresetLibrary, InitIsRewrittenOnlyWhenMissingOrOfAnotherVersionAndOnlyIt
     {
         const char* what;
         std::function<void()> prepare;
-        bool rewritten, firstRun;
+        bool rewritten, firstRun, kept = true;
     };
 
     const Case cases[] = {
-        { "missing", [&]
+        { "missing, the instance only described", [&]
           { initFile.deleteFile(); },
+          false,
           true,
-          true },
+          false },
+        { "still missing after an instance only described", [] {}, true, true },
         { "another version", [&]
           { initFile.replaceWithText ("<" + OVConstants::presetId + " pv=\"1.1.0\" marker=\"1\"/>"); },
           true,
@@ -213,11 +227,15 @@ TEST_F (PresetLibrary, InitIsRewrittenOnlyWhenMissingOrOfAnotherVersionAndOnlyIt
         c.prepare();
         rebuild();
         on ([&]
-            { presets->loadFirstRunPreset(); });
+            {
+                presets->loadFirstRunPreset();
+
+                if (c.kept)
+                    presets->keepFirstRun(); });
 
         const auto outer = OVStateXml::parseOuterElement (initFile);
-        ASSERT_NE (outer, nullptr) << c.what;
-        EXPECT_EQ (! outer->hasAttribute ("marker"), c.rewritten) << c.what;
+        EXPECT_EQ (outer != nullptr, c.kept) << c.what;
+        EXPECT_EQ (outer != nullptr && ! outer->hasAttribute ("marker"), c.rewritten) << c.what;
         EXPECT_EQ (presets->getLoadedPresetId(), c.firstRun ? "FFuture Beat 02 - 110bpm" : "FINIT") << c.what;
         EXPECT_EQ (marked(), c.firstRun ? 33 : 90) << c.what;
         ASSERT_TRUE (firstRunFile.existsAsFile());

@@ -578,6 +578,42 @@ TEST_F (LibraryMove, TransferCopiesTheAudioAndSwitchesTheRoot)
     EXPECT_EQ (currentFile (0), moved) << "the track follows its sample";
 }
 
+TEST_F (LibraryMove, AMoveIntoAContentFolderAndBackToTheFolderAboveTakesEveryFileAlong)
+{
+    struct Case
+    {
+        const char* what;
+        juce::File root;
+    };
+
+    // Each file keeps its place below the root: the second move brings everything back.
+    const Case cases[] = {
+        { "into a content folder", dataFolder.getChildFile ("Factory Samples") },
+        { "to the folder above", dataFolder },
+    };
+
+    auto at = dataFolder;
+
+    for (const auto& c : cases)
+    {
+        onMessageThread ([&] (OVSampleManager& s) { s.setLibraryPath (ovk::File (c.root)); });
+        ASSERT_TRUE (answer (OVPopupType::confirmLibraryTransfer, 1)) << c.what;
+        ASSERT_TRUE (test::waitUntil ([&] { return ! sm().isTransferring(); }, 20000)) << c.what;
+        waitForPool();
+        EXPECT_EQ (sm().getLibraryRoot(), c.root) << c.what;
+
+        for (int i = 0; i < sources.size(); ++i)
+        {
+            const auto relative = sources[i].getRelativePathFrom (dataFolder);
+            const auto from = at.getChildFile (relative), to = c.root.getChildFile (relative);
+            EXPECT_EQ (bytesOf (to), contents[i]) << c.what << ": " << relative;
+            EXPECT_FALSE (from.existsAsFile()) << c.what << ": " << relative << " left where nothing points";
+        }
+
+        at = c.root;
+    }
+}
+
 TEST_F (LibraryMove, SwitchingOnlyLeavesTheContentWhereItIs)
 {
     onMessageThread ([&] (OVSampleManager& s) { s.setLibraryPath (ovk::File (newRoot)); });

@@ -211,3 +211,45 @@ TEST_F (Playback, TracksSoundOnTheirCellsOnTheirOwnBusesThenTheBypassFadesThemOu
     fresh->releaseResources();
     test::releasePlugin (fresh);
 }
+
+// ctest runs each test in a fresh home: the factory content is installed as the install step
+// does, the bundle scanned (a scan makes an instance only to describe it), then opened.
+TEST_F (Playback, AfterAHostsScanTheInstanceTheUserOpensPlaysTheFirstRunPreset)
+{
+    juce::ChildProcess installer;
+    ASSERT_TRUE (installer.start (DRIFTWAVE_INSTALL_CONTENT, 0));
+    ASSERT_TRUE (installer.waitForProcessToFinish (120000));
+    ASSERT_EQ (installer.getExitCode(), 0u);
+
+    ASSERT_EQ (test::scanBuiltBundle().size(), 1);
+    auto plugin = test::loadBuiltPlugin (rate, block);
+    ASSERT_NE (plugin, nullptr);
+    plugin->setPlayHead (&host);
+    plugin->prepareToPlay (rate, block);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const auto hostState = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (hostState, nullptr);
+    juce::MemoryBlock component;
+    ASSERT_TRUE (component.fromBase64Encoding (hostState->getChildElementAllSubText ("IComponent", {})));
+    const auto own = juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+    ASSERT_NE (own, nullptr);
+    const auto* view = own->getChildByName ("State");
+    ASSERT_NE (view, nullptr);
+    const auto preset = view->getStringAttribute ("preset");
+    EXPECT_TRUE (preset.startsWithChar ('F') && preset != "FINIT") << preset;
+
+    auto sounded = false;
+
+    for (int attempt = 0; attempt < 60 && ! sounded; ++attempt)
+    {
+        sounded = playPattern (*plugin).getRMSLevel (0, 0, pattern) > 0.01f;
+        test::drainMessageQueue();
+    }
+
+    EXPECT_TRUE (sounded) << "the first run plays";
+    plugin->releaseResources();
+    plugin->setPlayHead (nullptr);
+    test::releasePlugin (plugin);
+}

@@ -18,6 +18,7 @@ public:
             return;
 
         test::MessageThreadOwned<OVProcessor> first;
+        first->getManager().presetManager.keepFirstRun();
     }
 };
 

@@ -158,7 +158,9 @@ TEST_F (ExportPanelTest, AHeldBarRendersAndDragsTheFileAndAnEarlyReleaseCancels)
         } });
 
     // Held until the render completes (through the handlers: the desktop input keeps no long holds):
-    // the finished file is offered to other programs.
+    // the finished file is offered to other programs. The folder, removed while the program
+    // runs, is made again.
+    ASSERT_TRUE (manager.exportManager.getExportFolder().deleteRecursively());
     test::runOnMessageThread ([&]
                               { barComponent.mouseDown (eventAt (bar, centre)); });
     ASSERT_TRUE (test::waitUntil ([&]

@@ -187,3 +187,33 @@ TEST_F (SavePresetPanelTest, TheSavedPresetIsListedBeforeTheOwnerHears)
         ASSERT_EQ ((*window)->saved, 1);
         EXPECT_TRUE ((*window)->listedWhenSaved.contains ("UFresh Take")); });
 }
+
+TEST_F (SavePresetPanelTest, AConfirmedOverwriteOfANameInAnotherCaseReplacesTheListedPreset)
+{
+    const auto userFolder = presets().getPresetFile ("UBeat").getParentDirectory();
+    test::runOnMessageThread ([&]
+                              {
+        ASSERT_TRUE (presets().savePreset ("UBeat", { 1, 2, 3 }));
+        form().prefill();
+        form().getNameEditor().setText ("beat", false);
+        form().getTagCombo (0).setSelectedId (5, juce::dontSendNotification);
+        form().trySave(); });
+
+    EXPECT_EQ (takePopups (1), (std::vector<OVPopupType> { OVPopupType::confirmPresetOverwrite }));
+
+    juce::StringArray files;
+    for (const auto& file : userFolder.findChildFiles (juce::File::findFiles, false, "*.ovp"))
+        if (file.getFileName().equalsIgnoreCase ("beat.ovp"))
+            files.add (file.getFileName());
+
+    EXPECT_EQ (files, juce::StringArray ("Beat.ovp")) << "one file, the listed preset's";
+    test::runOnMessageThread ([&]
+                              {
+        EXPECT_EQ ((*window)->saved, 1);
+        EXPECT_EQ (presets().getLoadedPresetId(), "UBeat");
+        EXPECT_EQ (presets().getUserPresets().count ("UBeat"), 1u); });
+
+    test::runOnMessageThread ([&]
+                              { presets().loadPreset ("UBeat", OVPresetManager::LoadingMode::load); });
+    EXPECT_EQ (presets().getLoadedPresetTags(), (OVPresetManager::Tags { 4, 2, 3 })) << "the listed preset holds the new save";
+}

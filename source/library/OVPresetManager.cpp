@@ -980,11 +980,12 @@ public:
 
     JobStatus runJob() override
     {
-        if (! writeArchive())
-        {
-            if (target.existsAsFile())
-                target.deleteFile();
+        // Written beside the target and moved over it once whole, so that an archive already
+        // there stays as it was until then, and for good when the export fails.
+        juce::TemporaryFile archive (target, juce::TemporaryFile::useHiddenFile);
 
+        if (! writeArchive (archive.getFile()) || ! archive.overwriteTargetFileWithTemporary())
+        {
             owner.postPopup (OVPopupType::packExportError, {});
             return jobHasFinished;
         }
@@ -996,11 +997,11 @@ public:
     }
 
 private:
-    bool writeArchive() const
+    bool writeArchive (const juce::File& file) const
     {
-        juce::FileOutputStream out (target, 32768);
+        juce::FileOutputStream out (file, 32768);
 
-        if (! out.openedOk() || ! out.setPosition (0) || out.truncate().failed())
+        if (! out.openedOk())
             return false;
 
         // Unique, so that exports running at once, here or in another process, never share it.
@@ -1086,8 +1087,8 @@ void OVPresetManager::exportPack (int16_t packIndex, const juce::File& target, s
     if (packIndex < 0 || (size_t) packIndex >= packs.size())
         return;
 
-    // A folder is never taken for the archive, nor deleted when the export fails.
-    if (target.isDirectory() || (target.existsAsFile() && ! target.deleteFile()) || ! target.create())
+    // A folder is never taken for the archive; a file there is replaced only by a whole one.
+    if (target == juce::File() || target.isDirectory() || target.getParentDirectory().createDirectory().failed())
     {
         postPopup (OVPopupType::packExportError, {});
         return;

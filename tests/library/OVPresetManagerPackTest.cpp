@@ -233,30 +233,67 @@ TEST_F (Packs, ExportToAFolderThatTakesNoFileIsReportedAndWritesNothing)
     chmod (locked.getFullPathName().toRawUTF8(), 0755);
 }
 
-TEST_F (Packs, ExportThatFailsWhileWritingDeletesItsPartialArchive)
+TEST_F (Packs, ExportThatFailsWhileWritingLeavesNoPartialArchiveAndTheOldOneAsItWas)
 {
     const auto big = writeSample ("big.wav", 100000, 440.0);
     writePreset ("Ux", { { 0, big.getFullPathName() } });
     const auto index = addPack ("pk", { "Ux" });
+
+    for (const auto* old : { "", "the archive exported before" })
+    {
+        SCOPED_TRACE (old);
+        const auto folder = temp.getChild (juce::String ("export") + (*old != 0 ? "-over" : ""));
+        ASSERT_TRUE (folder.createDirectory());
+        const auto archive = folder.getChildFile ("pk.dwpack");
+
+        if (*old != 0)
+            ASSERT_TRUE (archive.replaceWithText (old));
+
+        // A file size limit fails the archive's writes past it, as a full disk does.
+        rlimit saved {};
+        ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = 64 * 1024;
+        ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+
+        const auto before = popups (OVPopupType::packExportError);
+        const auto done = exportPack (index, archive);
+
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, previousHandler);
+
+        EXPECT_FALSE (done);
+        ASSERT_TRUE (test::waitUntil ([&]
+                                      { return popups (OVPopupType::packExportError) == before + 1; }));
+
+        if (*old != 0)
+            EXPECT_EQ (archive.loadFileAsString(), juce::String (old));
+        else
+            EXPECT_FALSE (archive.exists());
+
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), *old != 0 ? 1 : 0);
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), *old != 0 ? 1 : 0) << "nothing left beside it";
+        EXPECT_EQ (tempFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+}
+
+TEST_F (Packs, AnExportThatNeverRunsLeavesTheOldArchiveAsItWas)
+{
+    writePreset ("Ux");
+    const auto index = addPack ("pk", { "Ux" });
     const auto archive = temp.getChild ("pk.dwpack");
+    ASSERT_TRUE (archive.replaceWithText ("the archive exported before"));
 
-    // A file size limit fails the archive's writes past it, as a full disk does.
-    rlimit saved {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 64 * 1024;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+    juce::WaitableEvent release;
+    ASSERT_TRUE (test::blockPool (manager.pool, release));
+    on ([&]
+        { presets->exportPack (index, archive, nullptr); });
+    manager.pool.removeJobsWithName ("export-pack");
+    release.signal();
+    waitForJobs();
 
-    const auto done = exportPack (index, archive);
-
-    setrlimit (RLIMIT_FSIZE, &saved);
-    std::signal (SIGXFSZ, previousHandler);
-
-    EXPECT_FALSE (done);
-    ASSERT_TRUE (test::waitUntil ([this] { return popups (OVPopupType::packExportError) == 1; }));
-    EXPECT_FALSE (archive.exists());
-    EXPECT_EQ (tempFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (archive.loadFileAsString(), "the archive exported before");
 }
 
 //==============================================================================

@@ -8,7 +8,8 @@ namespace
 {
 constexpr int blackKeys = 0x54A;
 
-// Only notes and controllers are ever routed.
+// Only notes and controllers are ever routed; the rest (clock, aftertouch, bends, SysEx, active
+// sensing) is dropped before any lock is taken.
 bool isRoutable (const juce::uint8* bytes, int size) noexcept
 {
     const auto kind = size >= 3 ? bytes[0] & 0xf0 : 0;
@@ -67,6 +68,9 @@ void OVMidiManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mid
 
 void OVMidiManager::handleMessage (const juce::MidiMessage& message)
 {
+    if (! isRoutable (message.getRawData(), message.getRawDataSize()))
+        return;
+
     const juce::ScopedLock cl (callbackLock);
     const juce::ScopedLock sl (lock);
     route (message);

@@ -212,6 +212,31 @@ TEST (MidiManager, DevicesOpenAndCloseWithNoLockHeld)
     EXPECT_EQ (f->recorder.events, (std::vector<int> { 0, 2 }));
 }
 
+TEST (MidiManager, MessagesThatAreNeverRoutedTakeNoLock)
+{
+    test::MessageThreadOwned<Fixture> f;
+    Deliverer deliverer;
+    const juce::uint8 sysEx[] = { 0x7d, 1, 2 };
+
+    const std::pair<const char*, juce::MidiMessage> cases[] = {
+        { "clock", juce::MidiMessage::midiClock() },
+        { "active sensing", juce::MidiMessage (0xfe) },
+        { "channel pressure", juce::MidiMessage::channelPressureChange (1, 60) },
+        { "key pressure", juce::MidiMessage::aftertouchChange (1, 60, 10) },
+        { "pitch bend", juce::MidiMessage::pitchWheel (1, 9000) },
+        { "program change", juce::MidiMessage::programChange (1, 3) },
+        { "SysEx", juce::MidiMessage::createSysExMessage (sysEx, (int) sizeof (sysEx)) },
+    };
+
+    // The audio thread holds the callback lock for a whole block.
+    const juce::ScopedLock sl (f->callbackLock);
+
+    for (const auto& [name, message] : cases)
+        EXPECT_TRUE (deliverer.deliver ([&f, m = message]
+                                        { f->midi.handleMessage (m); }))
+            << name << " waited for the callback lock";
+}
+
 TEST (MidiManager, SettingsRoundTripAndValuesNoSettingHolds)
 {
     test::MessageThreadOwned<Fixture> f;

@@ -117,6 +117,7 @@ bool OVProcessor::isBypassOn() const noexcept
 void OVProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    const ovk::AudioThreadScope audioThread;
 
     manager.midiManager.handleHostMidi (midi);
 

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "FixedCallQueue.h"
+
 #include <juce_events/juce_events.h>
+
+#include <cstring>
 
 #include <functional>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace ovk
@@ -13,7 +18,9 @@ namespace ovk
 
     On the message thread a notification reaches the listeners before call() returns, in
     registration order. From any other thread the notification is queued with copies of its
-    arguments and replayed, in order, on the message thread. Listeners must remove themselves
+    arguments and replayed, in order, on the message thread; from an audio thread (see
+    AudioThreadScope) it goes through a FixedCallQueue, which allocates nothing and keeps the
+    latest call per method and leading arguments when it is full. Listeners must remove themselves
     before they are destroyed; queued calls never hold a listener pointer. Like any
     juce::AsyncUpdater, the list must be destroyed on the message thread.
 */
@@ -72,12 +79,21 @@ public:
             return;
         }
 
-        enqueue ([this, method, values = std::tuple<std::decay_t<MethodArgs>...> (std::forward<Args> (args)...)]
-                 {
-                     std::apply ([this, method] (const auto&... v)
-                                 { deliver ([&] (ListenerType& l) { (l.*method) (v...); }); },
-                                 values);
-                 });
+        std::tuple<std::decay_t<MethodArgs>...> values (std::forward<Args> (args)...);
+        const auto key = AudioThreadScope::isActive() ? keyOf (method, values) : FixedCallQueue::Key {};
+
+        auto replay = [this, method, values = std::move (values)]
+        {
+            std::apply ([this, method] (const auto&... v)
+                        { deliver ([&] (ListenerType& l)
+                                   { (l.*method) (v...); }); },
+                        values);
+        };
+
+        if (AudioThreadScope::isActive())
+            audioThreadCalls.push (key, std::move (replay));
+        else
+            enqueue (std::move (replay));
     }
 
     /** Calls callback (ListenerType&) on every listener; the callable is copied when queued. */
@@ -90,11 +106,47 @@ public:
             return;
         }
 
-        enqueue ([this, fn = std::decay_t<Callback> (std::forward<Callback> (callback))]
-                 { deliver (fn); });
+        auto replay = [this, fn = std::decay_t<Callback> (std::forward<Callback> (callback))]
+        { deliver (fn); };
+
+        // A callable has no key: a full queue drops it.
+        if (AudioThreadScope::isActive())
+            audioThreadCalls.push ({}, std::move (replay));
+        else
+            enqueue (std::move (replay));
     }
 
 private:
+    // The method and its leading whole-number arguments (a track, a unit): the last argument is
+    // the value that a later call of the same key replaces.
+    template <typename Method, typename... Values>
+    static FixedCallQueue::Key keyOf (Method method, const std::tuple<Values...>& values) noexcept
+    {
+        static_assert (sizeof (method) <= sizeof (FixedCallQueue::Key::what));
+        FixedCallQueue::Key key;
+        std::memcpy (key.what.data(), &method, sizeof (method));
+
+        if constexpr (sizeof...(Values) > 1)
+            addLeading (key.which, values, std::make_index_sequence<sizeof...(Values) - 1>());
+
+        return key;
+    }
+
+    template <typename Tuple, size_t... I>
+    static void addLeading (int64_t& which, const Tuple& values, std::index_sequence<I...>) noexcept
+    {
+        ((which = (which << 16) ^ partOf (std::get<I> (values))), ...);
+    }
+
+    template <typename Value>
+    static int64_t partOf (const Value& value) noexcept
+    {
+        if constexpr (std::is_integral_v<Value> || std::is_enum_v<Value>)
+            return ((int64_t) value + 1) & 0xffff;
+        else
+            return 0;
+    }
+
     // One delivery pass in progress; passes nest when a listener notifies again.
     struct Pass
     {
@@ -166,6 +218,7 @@ private:
     juce::SpinLock pendingLock;
 
     std::vector<std::function<void()>> spareCalls;
+    FixedCallQueue audioThreadCalls;
     Pass* activePasses = nullptr;
     bool* replayDestroyed = nullptr;
 

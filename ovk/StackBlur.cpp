@@ -4,8 +4,17 @@
 #include <vector>
 
 // The inner loops run over whole lines of bytes and vectorise; where the processor has AVX2
-// they take it, chosen once when the program loads.
-#if defined(__x86_64__) && defined(__GNUC__)
+// they take it, chosen once when the program loads. The choice is made by a resolver that runs
+// before a sanitizer's runtime is ready and dies there, so sanitized builds keep the plain loops.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    #define OVK_SANITIZED 1
+#elif defined(__has_feature)
+    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+        #define OVK_SANITIZED 1
+    #endif
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(OVK_SANITIZED)
     #define OVK_WIDE_VECTORS __attribute__ ((target_clones ("avx2", "default")))
 #else
     #define OVK_WIDE_VECTORS

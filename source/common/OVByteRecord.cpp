@@ -6,6 +6,24 @@ namespace
 {
     // The six-bit characters of JUCE's base64 text.
     const char* const digitsOfRecords = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+
+    std::optional<size_t> declaredSize (const juce::String& text)
+    {
+        const auto dot = text.indexOfChar ('.');
+
+        if (dot <= 0 || dot > 10 || ! text.substring (0, dot).containsOnly ("0123456789"))
+            return std::nullopt;
+
+        return (size_t) text.substring (0, dot).getLargeIntValue();
+    }
+
+    // JUCE fills the bytes that a text cut short lacks with zeros, so the characters are counted.
+    size_t heldSize (const juce::String& text)
+    {
+        const auto payload = text.fromFirstOccurrenceOf (".", false, false);
+        const auto digits = (size_t) payload.length() - (size_t) payload.removeCharacters (digitsOfRecords).length();
+        return digits * 6 / 8;
+    }
 } // namespace
 
 juce::String toText (const juce::MemoryBlock& record)
@@ -15,13 +33,10 @@ juce::String toText (const juce::MemoryBlock& record)
 
 std::optional<juce::MemoryBlock> fromText (const juce::String& text, size_t maxBytes)
 {
-    const auto dot = text.indexOfChar ('.');
-
     // JUCE sizes its buffer from the declared count, so the count is checked first.
-    if (dot <= 0 || dot > 10 || ! text.substring (0, dot).containsOnly ("0123456789"))
-        return std::nullopt;
+    const auto declared = declaredSize (text);
 
-    if ((size_t) text.substring (0, dot).getLargeIntValue() > maxBytes)
+    if (! declared.has_value() || *declared > maxBytes)
         return std::nullopt;
 
     juce::MemoryBlock block;
@@ -32,13 +47,20 @@ std::optional<juce::MemoryBlock> fromText (const juce::String& text, size_t maxB
     return block;
 }
 
+std::optional<juce::MemoryBlock> fromTextAsHeld (const juce::String& text)
+{
+    const auto declared = declaredSize (text);
+
+    if (! declared.has_value())
+        return std::nullopt;
+
+    const auto held = juce::jmin (*declared, heldSize (text));
+    return fromText (juce::String ((juce::int64) held) + text.fromFirstOccurrenceOf (".", true, false), held);
+}
+
 std::optional<juce::MemoryBlock> fromTextOfSize (const juce::String& text, size_t size)
 {
-    // JUCE fills a truncated text up with zeros, so the characters themselves are counted.
-    const auto payload = text.fromFirstOccurrenceOf (".", false, false);
-    const auto digits = (size_t) payload.length() - (size_t) payload.removeCharacters (digitsOfRecords).length();
-
-    if (digits < (size * 8 + 5) / 6)
+    if (heldSize (text) < size)
         return std::nullopt;
 
     auto record = fromText (text, size);

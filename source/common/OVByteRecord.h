@@ -14,6 +14,10 @@ juce::String toText (const juce::MemoryBlock& record);
     the declared size is checked before anything is allocated. */
 std::optional<juce::MemoryBlock> fromText (const juce::String& text, size_t maxBytes);
 
+/** The bytes the text really holds: as many as it declares, or fewer where its characters end
+    first; nothing when it is malformed. Allocates no more than the text's length. */
+std::optional<juce::MemoryBlock> fromTextAsHeld (const juce::String& text);
+
 /** The decoded bytes only when the text holds exactly that many. */
 std::optional<juce::MemoryBlock> fromTextOfSize (const juce::String& text, size_t size);
 

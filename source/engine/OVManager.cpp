@@ -301,7 +301,6 @@ void OVManager::loadViewState (const juce::XmlElement& element, const juce::Stri
         presetId = factoryId;
 
     presetManager.setLoadedPreset (presetId);
-    midiManager.loadSettingsFromXml (element.getChildByName ("Midi"));
 }
 
 void OVManager::loadPlayheadState (const juce::XmlElement& element, bool isPreset)
@@ -322,13 +321,24 @@ void OVManager::loadPlayheadState (const juce::XmlElement& element, bool isPrese
 
 void OVManager::loadState (const juce::XmlElement& root, bool isPreset)
 {
+    if (! loadModelState (root, isPreset))
+        return;
+
+    // Outside the callback lock: opening a MIDI device waits for the device's thread, which may be
+    // waiting for that lock to deliver a message.
+    if (const auto* view = root.getChildByName ("State"); view != nullptr && ! isPreset)
+        midiManager.loadSettingsFromXml (view->getChildByName ("Midi"));
+}
+
+bool OVManager::loadModelState (const juce::XmlElement& root, bool isPreset)
+{
     const juce::ScopedLock sl (processor.getCallbackLock());
     const auto version = root.getIntAttribute ("v", stateVersion);
 
     if (version > stateVersion)
     {
         popupController->addPopupMessage (OVPopupType::newerVersionState, {}, nullptr);
-        return;
+        return false;
     }
 
     if (! isPreset)
@@ -360,6 +370,7 @@ void OVManager::loadState (const juce::XmlElement& root, bool isPreset)
     dice.loadState (root.getChildByName ("Dice"), isPreset);
     performanceManager.loadSettingsFromXml (root.getChildByName ("Performance"), isPreset);
     actionManager.loadSnapshotsFromXml (root.getChildByName ("Snapshots"), (unsigned char) juce::jlimit (0, stateVersion, version));
+    return true;
 }
 
 bool OVManager::saveDefaults() const

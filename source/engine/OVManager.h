@@ -121,6 +121,7 @@ public:
 private:
     void saveModel (juce::XmlElement& root, bool isPreset) const;
     void loadPlayheadState (const juce::XmlElement& element, bool isPreset);
+    bool loadModelState (const juce::XmlElement& root, bool isPreset);
     void loadViewState (const juce::XmlElement& element, const juce::String& programVersion);
     juce::String storedSamplePath (const juce::File& file) const;
 

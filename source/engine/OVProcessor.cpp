@@ -119,6 +119,7 @@ bool OVProcessor::isBypassOn() const noexcept
 void OVProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    const ovk::AudioThreadScope audioThread;
 
     // An offline render outruns the loads of a state restored just before it.
     if (isNonRealtime())

@@ -153,7 +153,8 @@ private:
     // A range end this soon after the tracks last sought their stretchers leaves them playing on.
     static constexpr int64_t minSamplesBetweenSeeks = 512;
     int64_t samplesSinceSeek = minSamplesBetweenSeeks;
-    std::array<bool, numTracks> gates {};
+    // Written by the audio block, read by the editor's lights.
+    std::array<std::atomic<bool>, numTracks> gates {};
     unsigned char masterVolume = 90;
     Gain masterGain;
     std::array<float, numTracks> peaks {};

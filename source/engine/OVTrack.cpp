@@ -73,10 +73,11 @@ void OVTrack::resetDiceUnits()
 
 void OVTrack::setSlicerMode (OVSlicerMode mode, bool resetUnits)
 {
+    const juce::ScopedLock sl (lock);
+
     if ((uint8_t) mode == state->slicerMode || (int) mode >= OVTrackState::numSlicerModes)
         return;
 
-    const juce::ScopedLock sl (lock);
     morphingUnit.startMorph();
     state->slicerMode = (uint8_t) mode;
     updateSliceLengths();
@@ -94,10 +95,11 @@ void OVTrack::setSlicerMode (OVSlicerMode mode, bool resetUnits)
 
 void OVTrack::setFactor (OVTrackFactor factor)
 {
+    const juce::ScopedLock sl (lock);
+
     if ((uint8_t) factor == state->factor || (int) factor >= OVTrackState::numFactors)
         return;
 
-    const juce::ScopedLock sl (lock);
     const auto old = (OVTrackFactor) state->factor;
 
     // Within the factors up to "x1" the loop keeps playing the bar it is in.
@@ -135,20 +137,22 @@ void OVTrack::setFactor (OVTrackFactor factor)
 
 void OVTrack::setPitchMode (OVPitchMode mode)
 {
+    const juce::ScopedLock sl (lock);
+
     if ((uint8_t) mode == state->pitchMode || (int) mode >= OVTrackState::numPitchModes)
         return;
 
-    const juce::ScopedLock sl (lock);
     state->pitchMode = (uint8_t) mode;
     listeners.call (&Listener::pitchModeChanged, index, mode);
 }
 
 void OVTrack::setTrim (bool trim)
 {
+    const juce::ScopedLock sl (lock);
+
     if (trim == state->trim)
         return;
 
-    const juce::ScopedLock sl (lock);
     state->trim = trim;
     listeners.call (&Listener::trimChanged, index, trim);
 }
@@ -157,10 +161,11 @@ void OVTrack::setPitch (signed char semitones, bool notify)
 {
     semitones = (signed char) juce::jlimit (-OVTrackState::maxPitch, OVTrackState::maxPitch, (int) semitones);
 
+    const juce::ScopedLock sl (lock);
+
     if (semitones == state->pitch)
         return;
 
-    const juce::ScopedLock sl (lock);
     state->pitch = semitones;
 
     if (notify)
@@ -169,20 +174,22 @@ void OVTrack::setPitch (signed char semitones, bool notify)
 
 void OVTrack::setSolo (bool solo)
 {
+    const juce::ScopedLock sl (lock);
+
     if (solo == state->solo)
         return;
 
-    const juce::ScopedLock sl (lock);
     state->solo = solo;
     listeners.call (&Listener::soloChanged, index, solo);
 }
 
 void OVTrack::setMute (bool mute)
 {
+    const juce::ScopedLock sl (lock);
+
     if (mute == state->mute)
         return;
 
-    const juce::ScopedLock sl (lock);
     state->mute = mute;
     listeners.call (&Listener::muteChanged, index, mute);
 }
@@ -191,10 +198,11 @@ void OVTrack::setVolume (unsigned char volume)
 {
     volume = (unsigned char) juce::jmin ((int) volume, OVTrackState::maxVolume);
 
+    const juce::ScopedLock sl (lock);
+
     if (volume == state->volume)
         return;
 
-    const juce::ScopedLock sl (lock);
     state->volume = volume;
 
     const auto gain = gainOfVolume (volume);
@@ -211,10 +219,11 @@ void OVTrack::setPan (signed char pan)
 {
     pan = (signed char) juce::jlimit (-OVTrackState::maxPan, OVTrackState::maxPan, (int) pan);
 
+    const juce::ScopedLock sl (lock);
+
     if (pan == state->pan)
         return;
 
-    const juce::ScopedLock sl (lock);
     state->pan = pan;
 
     if (playhead.playing)

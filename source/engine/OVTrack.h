@@ -86,6 +86,8 @@ public:
     /** Turns a stored sample path into a file; unset until the sample library sets it. */
     std::function<ovk::File (const juce::String& path, uint8_t version)> sampleResolver;
 
+    /** Any thread: each setter compares and stores under the track's lock, since an edit on the
+        message thread and a snapshot recall on a MIDI or audio thread set the same fields. */
     void setSlicerMode (OVSlicerMode mode, bool resetUnits);
     void setFactor (OVTrackFactor factor);
     void setPitchMode (OVPitchMode mode);

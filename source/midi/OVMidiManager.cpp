@@ -2,30 +2,63 @@
 
 #include "OVConstants.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int blackKeys = 0x54A;
+
+// Only notes and controllers are ever routed; the rest (clock, aftertouch, bends, SysEx, active
+// sensing) is dropped before any lock is taken.
+bool isRoutable (const juce::uint8* bytes, int size) noexcept
+{
+    const auto kind = size >= 3 ? bytes[0] & 0xf0 : 0;
+    return kind == 0x80 || kind == 0x90 || kind == 0xb0;
+}
+
+struct SystemDevice : OVMidiManager::OpenDevice
+{
+    explicit SystemDevice (std::unique_ptr<juce::MidiInput> inputToOwn)
+        : input (std::move (inputToOwn))
+    {
+        input->start();
+    }
+
+    std::unique_ptr<juce::MidiInput> input;
+};
 } // namespace
 
-OVMidiManager::OVMidiManager (const juce::CriticalSection& callbackLockToUse, juce::MidiKeyboardState& performanceKeys, bool isStandalone)
-    : callbackLock (callbackLockToUse),
-      keys (performanceKeys),
-      standalone (isStandalone)
+OVMidiManager::OVMidiManager (const juce::CriticalSection& callbackLockToUse,
+                              juce::MidiKeyboardState& performanceKeys,
+                              bool isStandalone,
+                              DeviceOpener opener)
+    : callbackLock (callbackLockToUse)
+    , keys (performanceKeys)
+    , standalone (isStandalone)
+    , openDevice (std::move (opener))
 {
     inputs = juce::MidiInput::getAvailableDevices();
     startTimer (2000);
-    deviceManager.addMidiInputDeviceCallback ({}, this);
 }
 
 OVMidiManager::~OVMidiManager()
 {
     stopTimer();
-    deviceManager.removeMidiInputDeviceCallback ({}, this);
 
-    const juce::ScopedLock sl (lock);
+    std::vector<EnabledDevice> closing;
 
-    for (const auto& device : juce::MidiInput::getAvailableDevices())
-        deviceManager.setMidiInputDeviceEnabled (device.identifier, false);
+    {
+        const juce::ScopedLock sl (lock);
+        std::swap (closing, enabledDevices);
+    }
+}
+
+std::unique_ptr<OVMidiManager::OpenDevice> OVMidiManager::openSystemDevice (const juce::String& identifier, juce::MidiInputCallback& callback)
+{
+    if (auto input = juce::MidiInput::openDevice (identifier, &callback))
+        return std::make_unique<SystemDevice> (std::move (input));
+
+    return nullptr;
 }
 
 void OVMidiManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
@@ -35,6 +68,9 @@ void OVMidiManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mid
 
 void OVMidiManager::handleMessage (const juce::MidiMessage& message)
 {
+    if (! isRoutable (message.getRawData(), message.getRawDataSize()))
+        return;
+
     const juce::ScopedLock cl (callbackLock);
     const juce::ScopedLock sl (lock);
     route (message);
@@ -50,9 +86,7 @@ void OVMidiManager::handleHostMidi (const juce::MidiBuffer& midi) noexcept
     for (const auto metadata : midi)
     {
         // Only short messages are routed; building a long one would allocate.
-        const auto kind = metadata.numBytes == 3 ? metadata.data[0] & 0xf0 : 0;
-
-        if (kind == 0x80 || kind == 0x90 || kind == 0xb0)
+        if (metadata.numBytes == 3 && isRoutable (metadata.data, metadata.numBytes))
             route (juce::MidiMessage (metadata.data[0], metadata.data[1], metadata.data[2], (double) metadata.samplePosition));
     }
 }
@@ -149,13 +183,41 @@ void OVMidiManager::setZoneOctaves (const std::array<unsigned char, numZones>& o
 
 void OVMidiManager::setMidiInputEnabled (const juce::String& identifier, bool enabled)
 {
-    const juce::ScopedLock sl (lock);
-    deviceManager.setMidiInputDeviceEnabled (identifier, enabled);
+    if (enabled == isMidiInputEnabled (identifier))
+        return;
+
+    if (enabled)
+    {
+        auto device = openDevice (identifier, *this);
+
+        if (device == nullptr)
+            return;
+
+        const juce::ScopedLock sl (lock);
+        enabledDevices.push_back ({ identifier, std::move (device) });
+        return;
+    }
+
+    std::unique_ptr<OpenDevice> closing;
+
+    {
+        const juce::ScopedLock sl (lock);
+        const auto found = std::find_if (enabledDevices.begin(), enabledDevices.end(), [&] (const auto& d)
+                                         { return d.identifier == identifier; });
+
+        if (found == enabledDevices.end())
+            return;
+
+        closing = std::move (found->device);
+        enabledDevices.erase (found);
+    }
 }
 
 bool OVMidiManager::isMidiInputEnabled (const juce::String& identifier) const
 {
-    return deviceManager.isMidiInputDeviceEnabled (identifier);
+    const juce::ScopedLock sl (lock);
+    return std::any_of (enabledDevices.begin(), enabledDevices.end(), [&] (const auto& d)
+                        { return d.identifier == identifier; });
 }
 
 void OVMidiManager::timerCallback()
@@ -190,7 +252,7 @@ void OVMidiManager::saveSettingsToXml (juce::XmlElement* element) const
     element->setAttribute ("map", mapping.serialize());
 
     for (const auto& device : inputs)
-        if (deviceManager.isMidiInputDeviceEnabled (device.identifier))
+        if (isMidiInputEnabled (device.identifier))
             element->createNewChildElement ("I")->addTextElement (device.name);
 }
 
@@ -223,18 +285,18 @@ void OVMidiManager::loadSettingsFromXml (const juce::XmlElement* element)
 
         setZoneOctaves (octaves);
         mapping.deserialize (element->getStringAttribute ("map"));
+    }
 
-        for (auto* child : element->getChildIterator())
-        {
-            if (child->isTextElement())
-                continue;
+    for (auto* child : element->getChildIterator())
+    {
+        if (child->isTextElement())
+            continue;
 
-            const auto name = child->getAllSubText();
+        const auto name = child->getAllSubText();
 
-            for (const auto& device : inputs)
-                if (device.name == name && ! deviceManager.isMidiInputDeviceEnabled (device.identifier))
-                    deviceManager.setMidiInputDeviceEnabled (device.identifier, true);
-        }
+        for (const auto& device : inputs)
+            if (device.name == name)
+                setMidiInputEnabled (device.identifier, true);
     }
 
     if (onMidiInputsChanged)

@@ -7,13 +7,16 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 /** The instrument's MIDI input: device and host MIDI, routed to the performance keys (notes in
     the four zone octaves) or to the mapping (everything else that passes the mapping channel).
     Keeps the MIDI settings, stored as the "Midi" element.
 
     Lock order: the processor's callback lock, then this manager's lock, then what the routed
-    calls take. Device messages arrive without the callback lock, so they take it first. */
+    calls take. Device messages arrive without the callback lock, so they take it first. A device
+    is opened and closed with neither lock held: its thread may be waiting for them to deliver. */
 class OVMidiManager : private juce::MidiInputCallback,
                       private juce::Timer
 {
@@ -24,7 +27,21 @@ public:
     std::function<void()> onZonesChanged;
     std::function<void()> onMappingChannelChanged;
 
-    OVMidiManager (const juce::CriticalSection& callbackLock, juce::MidiKeyboardState& performanceKeys, bool isStandalone);
+    /** An open input device; destroying it closes it. */
+    class OpenDevice
+    {
+    public:
+        virtual ~OpenDevice() = default;
+    };
+
+    /** Opens and starts the input with that identifier, delivering to the callback; null when it
+        cannot be opened. */
+    using DeviceOpener = std::function<std::unique_ptr<OpenDevice> (const juce::String& identifier, juce::MidiInputCallback& callback)>;
+
+    OVMidiManager (const juce::CriticalSection& callbackLock,
+                   juce::MidiKeyboardState& performanceKeys,
+                   bool isStandalone,
+                   DeviceOpener opener = openSystemDevice);
     ~OVMidiManager() override;
 
     /** The block's MIDI, on the audio thread with the callback lock held. */
@@ -39,6 +56,7 @@ public:
 
     /** Octaves above 10 are ignored. */
     void setZoneOctaves (const std::array<unsigned char, numZones>& octaves);
+    /** Message thread; opens or closes the device with no lock held. */
     void setMidiInputEnabled (const juce::String& identifier, bool enabled);
     void setHostInput (bool on) noexcept { hostInput = on; }
 
@@ -56,7 +74,15 @@ public:
     /** "C3" is 60, "C#3" and "Db3" 61, "A" 45, "60" 60. */
     static int parseNoteName (const juce::String& text);
 
+    static std::unique_ptr<OpenDevice> openSystemDevice (const juce::String& identifier, juce::MidiInputCallback& callback);
+
 private:
+    struct EnabledDevice
+    {
+        juce::String identifier;
+        std::unique_ptr<OpenDevice> device;
+    };
+
     void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message) override;
     void timerCallback() override;
     void route (const juce::MidiMessage& message);
@@ -64,7 +90,8 @@ private:
     const juce::CriticalSection& callbackLock;
     juce::MidiKeyboardState& keys;
     const bool standalone;
-    juce::AudioDeviceManager deviceManager;
+    const DeviceOpener openDevice;
+    std::vector<EnabledDevice> enabledDevices;
     OVMidiMapping mapping;
     unsigned char mappingChannel = 0;
     std::array<unsigned char, numZones> zoneChannel {};

@@ -136,8 +136,9 @@ juce::String OVMidiMapping::serialize() const
 
 void OVMidiMapping::deserialize (const juce::String& text)
 {
-    // A stored table may come from an older table, so records are matched by id, not position.
-    const auto record = OVByteRecord::fromText (text, (size_t) numControllers * recordBytes);
+    // A stored table may come from an older or a newer table, so records are matched by id, not
+    // position, and the record may be longer than ours.
+    const auto record = OVByteRecord::fromTextAsHeld (text);
 
     if (! record.has_value())
         return;

@@ -19,6 +19,22 @@ int indexOfKey (int key) noexcept
 }
 
 int keyOfIndex (int octaveStart, int index) noexcept { return octaveStart + (index <= 2 ? 2 * index : 2 * index - 1); }
+
+// The audio block holds the sequencer's lock when it applies queued keys, so every path that
+// takes this manager's lock and then edits the sequencer takes the sequencer's lock before it.
+class KeyLocks
+{
+public:
+    KeyLocks (const juce::CriticalSection& callback, const juce::CriticalSection& sequencer, const juce::CriticalSection& performance)
+        : callbackLock (callback)
+        , sequencerLock (sequencer)
+        , performanceLock (performance)
+    {
+    }
+
+private:
+    const juce::ScopedLock callbackLock, sequencerLock, performanceLock;
+};
 } // namespace
 
 OVPerformanceManager::OVPerformanceManager (const juce::CriticalSection& callbackLockToUse, OVPlayhead& playheadToUse,
@@ -169,8 +185,7 @@ void OVPerformanceManager::setPlayingIfPerforming (bool shouldPlay)
 
 void OVPerformanceManager::performNoteOn (int key)
 {
-    const juce::ScopedLock cl (callbackLock);
-    const juce::ScopedLock sl (lock);
+    const KeyLocks locks (callbackLock, sequencer.getLock(), lock);
 
     if (key < firstSnapshotKey)
     {
@@ -213,8 +228,7 @@ void OVPerformanceManager::performNoteOn (int key)
 
 void OVPerformanceManager::performNoteOff (int key, bool force)
 {
-    const juce::ScopedLock cl (callbackLock);
-    const juce::ScopedLock sl (lock);
+    const KeyLocks locks (callbackLock, sequencer.getLock(), lock);
 
     if (key < firstSnapshotKey)
     {
@@ -274,6 +288,9 @@ void OVPerformanceManager::applyPendingEvents (bool force) noexcept
     if (! force && (! quantMode || (numPendingEvents == 0 && pendingSnapshot == noPendingSnapshot)))
         return;
 
+    // The audio block already holds the sequencer's lock; taking it here keeps the order for
+    // every other caller.
+    const juce::ScopedLock ql (sequencer.getLock());
     const juce::ScopedLock sl (lock);
     const int snapshot = pendingSnapshot;
 
@@ -303,8 +320,7 @@ void OVPerformanceManager::applyPendingEvents (bool force) noexcept
 
 void OVPerformanceManager::allKeysOff()
 {
-    const juce::ScopedLock cl (callbackLock);
-    const juce::ScopedLock sl (lock);
+    const KeyLocks locks (callbackLock, sequencer.getLock(), lock);
 
     if (currentSnapshotKey >= 0)
         performNoteOff (currentSnapshotKey + firstSnapshotKey, true);
@@ -329,8 +345,7 @@ void OVPerformanceManager::setQuantMode (bool on)
         return;
 
     {
-        const juce::ScopedLock cl (callbackLock);
-        const juce::ScopedLock sl (lock);
+        const KeyLocks locks (callbackLock, sequencer.getLock(), lock);
         quantMode = on;
 
         if (! on)
@@ -402,8 +417,7 @@ void OVPerformanceManager::clearSnapshot (unsigned char slot)
     if (slot >= firstSnapshotKey)
         return;
 
-    const juce::ScopedLock cl (callbackLock);
-    const juce::ScopedLock sl (lock);
+    const KeyLocks locks (callbackLock, sequencer.getLock(), lock);
     actionManager.resetSnapshot (slot);
 
     if ((int) slot != currentSnapshotKey)

@@ -46,3 +46,33 @@ TEST (ByteRecord, RejectsMalformedTextBeforeAllocating)
     EXPECT_FALSE (OVByteRecord::fromTextOfSize ("24.", 24).has_value());
     EXPECT_FALSE (OVByteRecord::fromTextOfSize (text.dropLastCharacters (1), 24).has_value());
 }
+
+TEST (ByteRecord, ReadsAsHeldWhatTheTextReallyHolds)
+{
+    juce::MemoryBlock record;
+
+    for (int i = 1; i <= 30; ++i)
+        record.append (&i, 1);
+
+    const auto text = OVByteRecord::toText (record);
+    const auto payload = text.fromFirstOccurrenceOf (".", false, false);
+
+    // 4 characters carry 3 bytes, 7 carry 5; JUCE would fill the rest of the declared count with zeros.
+    const std::pair<juce::String, size_t> cases[] = {
+        { text, 30 },
+        { "12." + payload, 12 },
+        { "30." + payload.substring (0, 7), 5 },
+        { "99999999." + payload.substring (0, 4), 3 },
+        { "30.", 0 },
+    };
+
+    for (const auto& [input, size] : cases)
+    {
+        const auto held = OVByteRecord::fromTextAsHeld (input);
+        ASSERT_TRUE (held.has_value()) << input;
+        EXPECT_EQ (*held, juce::MemoryBlock (record.getData(), size)) << input;
+    }
+
+    for (const auto* bad : { "", "no dot", "-5.AB", "1x.AB" })
+        EXPECT_FALSE (OVByteRecord::fromTextAsHeld (bad).has_value()) << bad;
+}

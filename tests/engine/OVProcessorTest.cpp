@@ -1,8 +1,10 @@
 #include "OVProcessor.h"
 #include "OVConstants.h"
+#include "support/AllocationCounter.h"
 #include "support/AudioFixtures.h"
 #include "support/CraftedXml.h"
 #include "support/MessageThread.h"
+#include "support/MidiParameters.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +32,8 @@ juce::AudioBuffer<float> hostBuffer (int numSamples)
 class Processor : public ::testing::Test
 {
 protected:
-    void render (juce::AudioBuffer<float>& buffer)
+    void render (juce::AudioBuffer<float>& buffer, juce::MidiBuffer midi = {})
     {
-        juce::MidiBuffer midi;
         const juce::ScopedLock sl (processor.getCallbackLock());
         processor.processBlock (buffer, midi);
     }
@@ -179,6 +180,68 @@ TEST_F (Processor, PrepareSetsChannelsAndLengths)
     test::MessageThreadOwned<OVProcessor> low;
     low->prepareToPlay (8000, 256);
     EXPECT_EQ (low->getPlayhead().stepLength, 0) << "rates below 11025 Hz prepare nothing";
+}
+
+TEST_F (Processor, HostMidiAllocatesNothingOnTheAudioThread)
+{
+    processor.prepareToPlay (44100, 512);
+    auto& manager = processor.getManager();
+    test::runOnMessageThread ([&]
+                              { manager.midiManager.getMapping().setControllerCC (test::controllerOf (1100), 7); });
+
+    const auto blockWith = [] (std::initializer_list<juce::MidiMessage> messages)
+    {
+        juce::MidiBuffer midi;
+        int at = 0;
+
+        for (const auto& m : messages)
+            midi.addEvent (m, at++);
+
+        return midi;
+    };
+
+    const juce::uint8 sysEx[] = { 0x7d, 1, 2, 3 };
+
+    // Notes 36 to 47 are cue keys, 60 to 71 snapshot slots: the first press stores, the next recalls.
+    const std::pair<const char*, juce::MidiBuffer> cases[] = {
+        { "a controller mapped to Master Volume", blockWith ({ juce::MidiMessage::controllerEvent (1, 7, 30), juce::MidiMessage::controllerEvent (1, 7, 90) }) },
+        { "a cue key", blockWith ({ juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), juce::MidiMessage::noteOff (1, 36) }) },
+        { "a snapshot store", blockWith ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), juce::MidiMessage::noteOff (1, 60) }) },
+        { "a snapshot recall", blockWith ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), juce::MidiMessage::noteOff (1, 60) }) },
+        { "messages that are not routed", blockWith ({ juce::MidiMessage::pitchWheel (1, 100), juce::MidiMessage::midiClock(), juce::MidiMessage::createSysExMessage (sysEx, 4) }) },
+        { "a burst of controllers", blockWith ({ juce::MidiMessage::controllerEvent (1, 7, 1), juce::MidiMessage::controllerEvent (1, 7, 2), juce::MidiMessage::controllerEvent (1, 7, 3), juce::MidiMessage::controllerEvent (1, 7, 4), juce::MidiMessage::controllerEvent (1, 7, 5), juce::MidiMessage::controllerEvent (1, 7, 6), juce::MidiMessage::controllerEvent (1, 7, 7), juce::MidiMessage::controllerEvent (1, 7, 8), juce::MidiMessage::controllerEvent (1, 7, 9), juce::MidiMessage::controllerEvent (1, 7, 10), juce::MidiMessage::controllerEvent (1, 7, 11), juce::MidiMessage::controllerEvent (1, 7, 12) }) },
+    };
+
+    auto buffer = hostBuffer (512);
+    render (buffer);
+
+    for (const auto& [name, midi] : cases)
+    {
+        auto block = midi;
+        test::drainMessageQueue();
+        const juce::ScopedLock sl (processor.getCallbackLock());
+        test::AllocationCounter counter;
+        processor.processBlock (buffer, block);
+        EXPECT_EQ (counter.count(), 0) << name;
+    }
+
+    EXPECT_TRUE (manager.actionManager.getSnapshot (0).valid);
+
+    // What the audio thread notified reaches the message thread, the latest value last.
+    struct VolumeListener : OVSequencer::Listener
+    {
+        void masterVolumeChanged (unsigned char volume) override { heard.push_back (volume); }
+        std::vector<int> heard;
+    } listener;
+
+    test::runOnMessageThread ([&]
+                              { manager.sequencer.addListener (&listener); });
+    auto block = blockWith ({ juce::MidiMessage::controllerEvent (1, 7, 127) });
+    render (buffer, block);
+    EXPECT_TRUE (test::waitUntil ([&]
+                                  { return ! listener.heard.empty() && listener.heard.back() == manager.sequencer.getMasterVolume(); }));
+    test::runOnMessageThread ([&]
+                              { manager.sequencer.removeListener (&listener); });
 }
 
 TEST_F (Processor, UnrenderableBlocksAreSilentAndDoNotAdvance)

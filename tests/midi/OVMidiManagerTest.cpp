@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -17,7 +20,8 @@ struct KeyRecorder : juce::MidiKeyboardState::Listener
 
 struct Fixture
 {
-    Fixture()
+    explicit Fixture (OVMidiManager::DeviceOpener opener = OVMidiManager::openSystemDevice)
+        : midi (callbackLock, keys, false, std::move (opener))
     {
         keys.addListener (&recorder);
         midi.getMapping().setDispatch ([this] (const OVMidiParameter& p, int, bool) { mapped.push_back (p.id); });
@@ -28,7 +32,7 @@ struct Fixture
     juce::CriticalSection callbackLock;
     juce::MidiKeyboardState keys;
     KeyRecorder recorder;
-    OVMidiManager midi { callbackLock, keys, false };
+    OVMidiManager midi;
     std::vector<int> mapped;
 };
 
@@ -36,6 +40,69 @@ juce::MidiMessage noteOn (int channel, int note, int velocity = 100)
 {
     return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity);
 }
+
+/** Runs a delivery on a thread of its own, as a device's thread does; false when it did not end
+    within a bounded wait. The threads are joined when the deliverer goes. */
+class Deliverer
+{
+public:
+    ~Deliverer()
+    {
+        for (auto& thread : threads)
+            thread.join();
+    }
+
+    bool deliver (std::function<void()> delivery)
+    {
+        auto done = std::make_shared<juce::WaitableEvent>();
+        threads.emplace_back ([delivery = std::move (delivery), done]
+                              {
+                                  delivery();
+                                  done->signal(); });
+        return done->wait (2000);
+    }
+
+private:
+    std::vector<std::thread> threads;
+};
+
+/** Devices whose thread delivers a zone note while the device opens and while it closes: a
+    system's MIDI thread delivers while holding the lock that an open or a close waits for. */
+struct DeliveringDevices
+{
+    struct Device : OVMidiManager::OpenDevice
+    {
+        Device (DeliveringDevices& ownerToUse, juce::MidiInputCallback& callbackToUse)
+            : owner (ownerToUse)
+            , callback (callbackToUse)
+        {
+        }
+
+        ~Device() override
+        {
+            auto& c = callback;
+            owner.closedInTime = owner.deliverer.deliver ([&c]
+                                                          { c.handleIncomingMidiMessage (nullptr, noteOn (1, 38)); });
+        }
+
+        DeliveringDevices& owner;
+        juce::MidiInputCallback& callback;
+    };
+
+    OVMidiManager::DeviceOpener opener()
+    {
+        return [this] (const juce::String&, juce::MidiInputCallback& callback) -> std::unique_ptr<OVMidiManager::OpenDevice>
+        {
+            openedInTime = deliverer.deliver ([&callback]
+                                              { callback.handleIncomingMidiMessage (nullptr, noteOn (1, 36)); });
+            return std::make_unique<Device> (*this, callback);
+        };
+    }
+
+    Deliverer deliverer;
+    bool openedInTime = false;
+    bool closedInTime = false;
+};
 } // namespace
 
 TEST (MidiManager, RoutesZoneNotesToTheKeysAndTheRestToTheMapping)
@@ -128,6 +195,46 @@ TEST (MidiManager, HostMidiRoutesOnlyWhenEnabled)
     f->midi.setHostInput (false);
     f->midi.handleHostMidi (block);
     EXPECT_EQ (f->recorder.events.size(), 2u);
+}
+
+TEST (MidiManager, DevicesOpenAndCloseWithNoLockHeld)
+{
+    DeliveringDevices devices;
+    test::MessageThreadOwned<Fixture> f (devices.opener());
+
+    f->midi.setMidiInputEnabled ("port", true);
+    EXPECT_TRUE (devices.openedInTime) << "a message arriving while the device opens is delivered";
+    EXPECT_TRUE (f->midi.isMidiInputEnabled ("port"));
+
+    f->midi.setMidiInputEnabled ("port", false);
+    EXPECT_TRUE (devices.closedInTime) << "a message arriving while the device closes is delivered";
+    EXPECT_FALSE (f->midi.isMidiInputEnabled ("port"));
+    EXPECT_EQ (f->recorder.events, (std::vector<int> { 0, 2 }));
+}
+
+TEST (MidiManager, MessagesThatAreNeverRoutedTakeNoLock)
+{
+    test::MessageThreadOwned<Fixture> f;
+    Deliverer deliverer;
+    const juce::uint8 sysEx[] = { 0x7d, 1, 2 };
+
+    const std::pair<const char*, juce::MidiMessage> cases[] = {
+        { "clock", juce::MidiMessage::midiClock() },
+        { "active sensing", juce::MidiMessage (0xfe) },
+        { "channel pressure", juce::MidiMessage::channelPressureChange (1, 60) },
+        { "key pressure", juce::MidiMessage::aftertouchChange (1, 60, 10) },
+        { "pitch bend", juce::MidiMessage::pitchWheel (1, 9000) },
+        { "program change", juce::MidiMessage::programChange (1, 3) },
+        { "SysEx", juce::MidiMessage::createSysExMessage (sysEx, (int) sizeof (sysEx)) },
+    };
+
+    // The audio thread holds the callback lock for a whole block.
+    const juce::ScopedLock sl (f->callbackLock);
+
+    for (const auto& [name, message] : cases)
+        EXPECT_TRUE (deliverer.deliver ([&f, m = message]
+                                        { f->midi.handleMessage (m); }))
+            << name << " waited for the callback lock";
 }
 
 TEST (MidiManager, SettingsRoundTripAndValuesNoSettingHolds)

@@ -164,10 +164,66 @@ TEST (MidiMapping, RecordRoundTripsAndReadsOldOrShortTables)
                                   EXPECT_EQ (g.mapping.getMapping (7).cc, OVMidiMapping::none) << "the cut record keeps its other fields";
                                   EXPECT_EQ (g.mapping.getMapping (5).cc, 30) << "entries no record names keep their values";
 
-                                  for (const auto* bad : { "", "not a record", "9999.AAAA" })
+                                  for (const auto* bad : { "", "not a record", "-5.AAAA" })
                                       g.mapping.deserialize (bad);
 
                                   EXPECT_EQ (g.recorder.resets, 2) << "a text that is not a record changes nothing";
                                   EXPECT_EQ (g.mapping.getMapping (6).cc, 99);
                               });
+}
+
+TEST (MidiMapping, RecordsChangeOnlyWhatTheirTextHolds)
+{
+    test::runOnMessageThread ([]
+                              {
+                                  // Every entry away from its default, each number held once.
+                                  Fixture source;
+
+                                  for (int i = 0; i < OVMidiMapping::numControllers; ++i)
+                                  {
+                                      const auto c = (unsigned short) i;
+                                      source.mapping.setControllerMode (c, i % 2 == 0);
+                                      source.mapping.setControllerCC (c, (unsigned char) i);
+                                      source.mapping.setControllerNote (c, (unsigned char) (126 - i));
+                                  }
+
+                                  const auto full = *OVByteRecord::fromText (source.mapping.serialize(), 635);
+                                  const juce::uint8 unknown[] = { 0x39, 0x30, 0, 1, 2 }; // id 12345
+
+                                  const auto joined = [] (const void* a, size_t aSize, const void* b, size_t bSize)
+                                  {
+                                      juce::MemoryBlock block (a, aSize);
+                                      block.append (b, bSize);
+                                      return OVByteRecord::toText (block);
+                                  };
+
+                                  const auto payload = OVByteRecord::toText (full).fromFirstOccurrenceOf (".", false, false);
+
+                                  struct Case
+                                  {
+                                      const char* name;
+                                      juce::String text;
+                                      int entriesRead; // the entries before it take the source's values, the rest keep their defaults
+                                  };
+
+                                  const Case cases[] = {
+                                      { "a newer table with an unknown id last", joined (full.getData(), full.getSize(), unknown, sizeof (unknown)), 127 },
+                                      { "a newer table with an unknown id first", joined (unknown, sizeof (unknown), full.getData(), full.getSize()), 127 },
+                                      // 534 characters hold 400 bytes: 80 whole records of the 127 it declares.
+                                      { "a text cut short", "635." + payload.substring (0, 534), 80 },
+                                      { "a count far above the text", "99999." + payload.substring (0, 534), 80 },
+                                  };
+
+                                  for (const auto& c : cases)
+                                  {
+                                      Fixture f;
+                                      f.mapping.deserialize (c.text);
+                                      EXPECT_EQ (f.recorder.resets, 1) << c.name;
+
+                                      for (int i = 0; i < OVMidiMapping::numControllers; ++i)
+                                      {
+                                          const auto expected = i < c.entriesRead ? source.mapping.getMapping (i) : Fixture().mapping.getMapping (i);
+                                          EXPECT_EQ (f.mapping.getMapping (i), expected) << c.name << ", entry " << i;
+                                      }
+                                  } });
 }

@@ -1,4 +1,5 @@
 #include "ovk/ListenerList.h"
+#include "support/AllocationCounter.h"
 #include "support/MessageThread.h"
 
 #include <gtest/gtest.h>
@@ -285,4 +286,47 @@ TEST (ListenerList, WorkerNotificationWithNoListenerIsHarmless)
     fromWorker ([&] { list.call (&Listener::valueChanged, 1); });
     test::drainMessageQueue();
     SUCCEED();
+}
+
+TEST (ListenerList, AudioThreadCallsAllocateNothingAndKeepTheLatestWhenFull)
+{
+    List list;
+    Recorder r;
+    test::runOnMessageThread ([&]
+                              { list.add (&r); });
+
+    // The message thread is held until every call is queued.
+    juce::WaitableEvent release;
+    juce::MessageManager::callAsync ([&]
+                                     { release.wait (5000); });
+    int64_t allocations = -1;
+
+    fromWorker ([&]
+                {
+        const ovk::AudioThreadScope audioThread;
+        const juce::String text ("late");
+        test::AllocationCounter counter;
+
+        for (int v = 1; v <= 100; ++v)
+            list.call (&Listener::valueChanged, v);
+
+        list.call (&Listener::textChanged, text);
+        allocations = counter.count(); });
+
+    release.signal();
+    EXPECT_EQ (allocations, 0);
+
+    // The queue fills with 1 to 32; each later value then takes the place of the last.
+    std::vector<int> expected;
+    for (int v = 1; v < ovk::FixedCallQueue::capacity; ++v)
+        expected.push_back (v);
+    expected.push_back (100);
+
+    EXPECT_TRUE (test::waitUntil ([&]
+                                  { return r.values.size() == expected.size(); }));
+    test::runOnMessageThread ([&]
+                              {
+        EXPECT_EQ (r.values, expected);
+        EXPECT_TRUE (r.texts.isEmpty()) << "a call that matches none in a full queue is dropped";
+        list.remove (&r); });
 }

@@ -12,18 +12,18 @@ namespace
 } // namespace
 
 DesktopInput::DesktopInput (juce::Component& w)
-    : window (w)
 {
-    runOnMessageThread ([this]
+    runOnMessageThread ([this, &w]
                         {
-        window.setTopLeftPosition (40, 40);
-        window.addToDesktop (0);
-        window.setVisible (true);
-        window.toFront (true); });
+        window = &w;
+        window->setTopLeftPosition (40, 40);
+        window->addToDesktop (0);
+        window->setVisible (true);
+        window->toFront (true); });
 
     waitUntil ([this]
                {
-        auto* peer = window.getPeer();
+        auto* peer = window->getPeer();
 
         if (peer == nullptr)
             return false;
@@ -37,7 +37,10 @@ DesktopInput::DesktopInput (juce::Component& w)
 DesktopInput::~DesktopInput()
 {
     runOnMessageThread ([this]
-                        { window.removeFromDesktop(); });
+                        {
+                            // The window may have gone before its input.
+                            if (window != nullptr)
+                                window->removeFromDesktop(); });
 }
 
 juce::int64 DesktopInput::advance (int gapMs)
@@ -53,9 +56,8 @@ void DesktopInput::send (const juce::Component& target, juce::Point<float> at, j
         // Events take their keys from the global modifiers and their buttons from the peer.
         juce::ModifierKeys::currentModifiers = heldKeys.withoutMouseButtons().withFlags (mods.getRawFlags());
 
-        if (auto* peer = window.getPeer())
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, window.getLocalPoint (&target, at), mods,
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, advance (gapMs)); });
+        if (auto* peer = window->getPeer())
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, window->getLocalPoint (&target, at), mods, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, advance (gapMs)); });
 }
 
 void DesktopInput::move (const juce::Component& target, juce::Point<float> at)
@@ -117,8 +119,8 @@ void DesktopInput::wheel (const juce::Component& target, juce::Point<float> at, 
         details.deltaX = deltaX;
         details.deltaY = deltaY;
 
-        if (auto* peer = window.getPeer())
-            peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, window.getLocalPoint (&target, at), advance (gapBetweenClicks), details); });
+        if (auto* peer = window->getPeer())
+            peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, window->getLocalPoint (&target, at), advance (gapBetweenClicks), details); });
 }
 
 void DesktopInput::hold (juce::ModifierKeys keys, juce::ModifierKeys::Flags pressed)
@@ -131,7 +133,7 @@ void DesktopInput::key (const juce::KeyPress& k)
 {
     runOnMessageThread ([&]
                         {
-        if (auto* peer = window.getPeer())
+        if (auto* peer = window->getPeer())
             peer->handleKeyPress (k); });
 }
 

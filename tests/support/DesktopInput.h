@@ -43,7 +43,7 @@ private:
     void send (const juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods, int gapMs);
     juce::int64 advance (int gapMs);
 
-    juce::Component& window;
+    juce::Component::SafePointer<juce::Component> window;
     juce::int64 time = 0;
     juce::ModifierKeys heldKeys;
     juce::ModifierKeys::Flags button = juce::ModifierKeys::leftButtonModifier;

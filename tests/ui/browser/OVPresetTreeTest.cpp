@@ -30,7 +30,7 @@ protected:
 
     PresetItem::PackComponent& packComponent (int index) const { return dynamic_cast<PresetItem::PackComponent&> (*rowComponent (packRow (index))); }
 
-    /** A point on a row's text, in the tree's coordinates. */
+    /** A point on a row's text, in the tree's coordinates; on the message thread. */
     juce::Point<float> onRow (const PresetItem& item) const
     {
         const auto area = item.getItemPosition (true);
@@ -233,7 +233,10 @@ TEST_F (PresetTreeTest, ClickingARowSetsTheBrowserFolder)
 
     for (const auto& click : clicks)
     {
-        input->click (tree(), onRow (click.underPacks ? packRow (click.row) : folderRow (click.row)));
+        juce::Point<float> at;
+        test::runOnMessageThread ([&]
+                                  { at = onRow (click.underPacks ? packRow (click.row) : folderRow (click.row)); });
+        input->click (tree(), at);
         EXPECT_EQ (browserFolder(), click.folder) << click.name;
         EXPECT_EQ (panel->getPackHeader().isVisible(), click.packHeader) << click.name;
     }
@@ -387,7 +390,9 @@ TEST_F (PresetTreeTest, DroppedPresetsMoveIntoThePackExceptImportedOnes)
 
     input->press (list, rowPoint (1));
     input->dragTo (list, rowPoint (1).translated ((float) list.getWidth() * 0.2f, 0.0f));
-    const auto target = list.getLocalPoint (&tree(), onRow (packRow (1)));
+    juce::Point<float> target;
+    test::runOnMessageThread ([&]
+                              { target = list.getLocalPoint (&tree(), onRow (packRow (1))); });
     input->dragTo (list, target.translated (-3.0f, 0.0f));
     input->dragTo (list, target);
     test::runOnMessageThread ([&]

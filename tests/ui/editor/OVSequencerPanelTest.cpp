@@ -625,11 +625,15 @@ TEST_F (SequencerPanelTest, RowMetersShowTheTrackLevelsAtSilenceAndFullScale)
     HostPlayHead host;
     host.info.setBpm (120.0);
     processor->setPlayHead (&host);
-    processor->prepareToPlay (44100.0, 512);
-    manager.sequencer.setPoly (true, false);
 
-    for (unsigned char s = 0; s < 16; ++s)
-        manager.sequencer.setStep (0, s, true);
+    // On the message thread, as hosts prepare and users edit: the panel reads the model there.
+    test::runOnMessageThread ([&]
+                              {
+        processor->prepareToPlay (44100.0, 512);
+        manager.sequencer.setPoly (true, false);
+
+        for (unsigned char s = 0; s < 16; ++s)
+            manager.sequencer.setStep (0, s, true); });
 
     const auto render = [&] (bool playing, int blocks)
     {

@@ -752,7 +752,7 @@ TEST_F (CraftedState, AnOfflineBlockWaitsForTheLoadsOfARestoredStateAndARealTime
         test::MessageThreadOwned<OVProcessor> restored;
         restored->prepareToPlay (44100, 512);
         restored->setNonRealtime (offline);
-        juce::WaitableEvent release;
+        const auto release = std::make_shared<juce::WaitableEvent> (true);
         ASSERT_TRUE (test::blockPool (restored->getManager().pool, release));
         test::runOnMessageThread ([&]
                                   {
@@ -772,7 +772,7 @@ TEST_F (CraftedState, AnOfflineBlockWaitsForTheLoadsOfARestoredStateAndARealTime
             host.join();
 
         const auto loadedBeforeRelease = restored->getManager().sequencer.getTrack (0).getAudioFile().isLoaded();
-        release.signal();
+        release->signal();
 
         if (host.joinable())
             host.join();

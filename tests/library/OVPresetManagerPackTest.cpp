@@ -285,12 +285,12 @@ TEST_F (Packs, AnExportThatNeverRunsLeavesTheOldArchiveAsItWas)
     const auto archive = temp.getChild ("pk.dwpack");
     ASSERT_TRUE (archive.replaceWithText ("the archive exported before"));
 
-    juce::WaitableEvent release;
+    const auto release = std::make_shared<juce::WaitableEvent> (true);
     ASSERT_TRUE (test::blockPool (manager.pool, release));
     on ([&]
         { presets->exportPack (index, archive, nullptr); });
     manager.pool.removeJobsWithName ("export-pack");
-    release.signal();
+    release->signal();
     waitForJobs();
 
     EXPECT_EQ (archive.loadFileAsString(), "the archive exported before");

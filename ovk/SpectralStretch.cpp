@@ -803,16 +803,29 @@ void SpectralStretch::measureEnvelope() noexcept
     std::copy (envelopeTarget.begin(), envelopeTarget.end(), logEnvelope.begin());
     maxFilter (logEnvelope.data(), bins, reach);
 
+    // Below the lowest harmonic and above the highest there is nothing to move: the envelope
+    // holds their level there instead of falling into the empty band, a slope that a shift
+    // would lift the outermost partials by. Bins far below the loudest anchor nothing either.
+    const auto loudest = 0.5f * fastLog (maxPower + floor);
     auto count = 0;
 
     for (int k = 0; k < bins; ++k)
-        if (envelopeTarget[(size_t) k] >= logEnvelope[(size_t) k] || k == 0 || k + 1 == bins)
+        if (envelopeTarget[(size_t) k] >= logEnvelope[(size_t) k] && envelopeTarget[(size_t) k] > loudest - maxLogGain)
             anchors[(size_t) count++] = k;
+
+    // The loudest bin is always one of them.
+    std::fill (envelopeTarget.begin(), envelopeTarget.begin() + anchors.front(), envelopeTarget[(size_t) anchors.front()]);
+    std::fill (envelopeTarget.begin() + anchors[(size_t) count - 1] + 1, envelopeTarget.end(), envelopeTarget[(size_t) anchors[(size_t) count - 1]]);
 
     const auto y = [&] (int i)
     { return envelopeTarget[(size_t) anchors[(size_t) std::clamp (i, 0, count - 1)]]; };
+
+    // Spectra fall by octaves, so harmonics far apart are joined along the logarithm of
+    // their frequency: a tone whose harmonics lie closer than the base has its only anchors
+    // at the few that top their surroundings, and a chord in linear frequency would pass
+    // far above the ones between them.
     const auto x = [&] (int i)
-    { return (float) anchors[(size_t) std::clamp (i, 0, count - 1)]; };
+    { return fastLog (1.0f + (float) anchors[(size_t) std::clamp (i, 0, count - 1)]); };
     const auto slope = [&] (int i)
     { return i <= 0 || i >= count - 1 ? 0.0f : (y (i + 1) - y (i - 1)) / (x (i + 1) - x (i - 1)); };
 
@@ -823,7 +836,7 @@ void SpectralStretch::measureEnvelope() noexcept
 
         for (auto k = anchors[(size_t) i] + 1; k < anchors[(size_t) i + 1]; ++k)
         {
-            const auto f = ((float) k - x0) / width, f2 = f * f, f3 = f2 * f;
+            const auto f = (fastLog (1.0f + (float) k) - x0) / width, f2 = f * f, f3 = f2 * f;
             envelopeTarget[(size_t) k] = (2 * f3 - 3 * f2 + 1) * y0 + (f3 - 2 * f2 + f) * m0 + (-2 * f3 + 3 * f2) * y1 + (f3 - f2) * m1;
         }
     }

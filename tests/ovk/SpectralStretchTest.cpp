@@ -501,6 +501,89 @@ TEST (SpectralStretch, FormantsStayOrMoveAsAsked)
     }
 }
 
+TEST (SpectralStretch, FormantShiftsMoveTheEnvelopeWithoutLiftingTones)
+{
+    // A tone has nothing to move below its fundamental or above its top partial: the empty
+    // bands there must not read as an envelope falling away, which a shift would then undo.
+    const auto peakOf = [] (const std::vector<float>& x, size_t from, size_t to)
+    {
+        auto peak = 0.0f;
+
+        for (auto i = from; i < to; ++i)
+            peak = std::max (peak, std::abs (x[i]));
+
+        return peak;
+    };
+
+    const auto rmsOf = [] (const std::vector<float>& x, size_t from, size_t to)
+    {
+        auto sum = 0.0;
+
+        for (auto i = from; i < to; ++i)
+            sum += (double) x[i] * x[i];
+
+        return std::sqrt (sum / (double) (to - from));
+    };
+
+    constexpr int length = (int) sampleRate * 3 / 2;
+    const auto render = [&] (const Signal& signal, double transpose, double formant)
+    {
+        Stretch s;
+        s.engine.setTransposeFactor ((float) transpose);
+        s.engine.setFormantFactor ((float) formant);
+        return s.run (signal, 1.0, length)[0];
+    };
+
+    // Steady harmonic tones with 1/k partials up to 5 kHz, against the render without the shift.
+    for (const auto f0 : { 55.0, 110.0, 220.0, 440.0 })
+    {
+        const auto partials = (int) (5000.0 / f0);
+        const auto tone = [=] (int, int64_t i)
+        { return harmonicTone (f0, partials, i); };
+
+        for (const auto transpose : { 1.0, semitones (3.0) })
+        {
+            const auto plain = render (tone, transpose, 1.0);
+            const auto level = rmsOf (plain, block, (size_t) length - block);
+            const auto inputPeak = peakOf (plain, block, (size_t) length - block);
+
+            for (const auto shift : { -12.0, -7.0, -3.0, 3.0, 7.0, 12.0 })
+            {
+                SCOPED_TRACE (testing::Message() << f0 << " Hz, transposed " << transpose << ", formant " << shift << " semitones");
+                const auto out = render (tone, transpose, semitones (shift));
+                EXPECT_NEAR (test::decibels (rmsOf (out, block, (size_t) length - block) / level), 0.0, 6.0);
+                EXPECT_LT (peakOf (out, 0, out.size()), 3.0f * inputPeak);
+            }
+        }
+    }
+
+    // Sounds with a single line, or one cut off: no output above a few times the input's peak.
+    struct Sound
+    {
+        const char* name;
+        Signal signal;
+    };
+
+    const Sound sounds[] = {
+        { "sine that stops", [] (int, int64_t i)
+          { return i < 30000 ? (float) (0.5 * std::sin (2.0 * M_PI * 440.0 * (double) i / sampleRate)) : 0.0f; } },
+        { "DC", [] (int, int64_t)
+          { return 0.5f; } },
+        { "Nyquist", [] (int, int64_t i)
+          { return i % 2 == 0 ? 0.5f : -0.5f; } },
+    };
+
+    for (const auto& sound : sounds)
+    {
+        for (const auto formant : { 0.25, 0.5, 2.0, 4.0 })
+        {
+            SCOPED_TRACE (testing::Message() << sound.name << ", formant " << formant);
+            const auto out = render (sound.signal, 1.0, formant);
+            EXPECT_LT (peakOf (out, 0, out.size()), 1.5f);
+        }
+    }
+}
+
 TEST (SpectralStretch, UntransposedAtRatioOneGivesTheInputItself)
 {
     juce::Random random (9);

@@ -251,7 +251,7 @@ void SpectralStretch::reset() noexcept
     havePrevious = false;
     lastRate = 1.0;
     lastHeld = 1.0f;
-    directOffset = 0;
+    directOffset = directReadOffset = 0;
     directSteady = false;
     directGain = directTarget = 0.0f;
 
@@ -300,6 +300,7 @@ void SpectralStretch::seek (const float* const* inputs, int count, double playba
     renderFrame (inputEnd, lastRate, true);
     nextFrame = interval;
     directTarget = directGain = isIdentity (playbackRate == 1.0) ? 1.0f : 0.0f;
+    directReadOffset = directOffset;
 }
 
 void SpectralStretch::process (const float* const* inputs, int inputCount, float* const* outputs, int outputCount) noexcept
@@ -332,7 +333,7 @@ void SpectralStretch::process (const float* const* inputs, int inputCount, float
 bool SpectralStretch::isIdentity (bool sameCounts) const noexcept
 {
     const auto envelopeMoves = compensatePitch ? formant != transpose : formant != 1.0f;
-    return sameCounts && directSteady && transpose == 1.0f && ! envelopeMoves;
+    return sameCounts && transpose == 1.0f && ! envelopeMoves;
 }
 
 void SpectralStretch::pushInput (const float* const* inputs, int count) noexcept
@@ -467,11 +468,19 @@ void SpectralStretch::emit (float* const* outputs, int offset, int count) noexce
     {
         const auto slot = (size_t) ((uint64_t) (outputPosition + i) & outputMask);
         const auto gain = 1.0f / std::max (windowSum[slot], 0.2f);
-        const auto direct = (size_t) ((uint64_t) (outputPosition + i + directOffset) & inputMask);
         windowSum[slot] = 0.0f;
 
-        if (directGain != directTarget)
-            directGain = directTarget > directGain ? std::min (directTarget, directGain + directStep) : std::max (directTarget, directGain - directStep);
+        // A frame that moved the mapping by a sample would slip the input read at full gain;
+        // the input fades out along the old mapping and back in along the new one.
+        if (directGain == 0.0f)
+            directReadOffset = directOffset;
+
+        const auto target = directSteady && directReadOffset == directOffset ? directTarget : 0.0f;
+
+        if (directGain != target)
+            directGain = target > directGain ? std::min (target, directGain + directStep) : std::max (target, directGain - directStep);
+
+        const auto direct = (size_t) ((uint64_t) (outputPosition + i + directReadOffset) & inputMask);
 
         for (int c = 0; c < numChannels; ++c)
         {
@@ -523,11 +532,15 @@ void SpectralStretch::renderFrame (int64_t analysisEnd, double rate, bool forceR
     const auto growth = measured ? (held / lastHeld) * (held / lastHeld) : 1.0f;
     lastHeld = held;
 
+    // A frame on the mapping the output takes the input along keeps the input's phases, so
+    // that its synthesis matches the input where the two crossfade.
+    const auto outputCentre = outputPosition + outputLatency();
+    const auto onMapping = measured && centre - outputCentre == directOffset && isIdentity (true);
+
     const auto numPeaks = findPeaks();
-    placeRegions (numPeaks, measured ? hop : 0, transient, onsetOffset, timeShift, growth);
+    placeRegions (numPeaks, measured ? hop : 0, transient, onsetOffset, timeShift, growth, onMapping);
     synthesise (numPeaks);
 
-    const auto outputCentre = outputPosition + outputLatency();
     addFrame (outputCentre, transient ? (int) std::lround (timeShift) : 0, empty, heldTo);
 
     // Frames one interval apart in both input and output map every output sample to one input
@@ -641,7 +654,7 @@ int SpectralStretch::findPeaks() noexcept
     return count;
 }
 
-void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, double onsetOffset, double timeShift, float growth) noexcept
+void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, double onsetOffset, double timeShift, float growth, bool keepInputPhases) noexcept
 {
     const auto t = (double) transpose;
     const auto binToRadians = twoPi / fftSize;
@@ -725,8 +738,8 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
         }
 
         const auto target = peak.frequency * t;
-        const auto phase = peak.aligned ? wrapPhase (peak.inputPhase + binToRadians * (peak.frequency * onsetOffset - target * delay))
-                                        : wrapPhase ((double) outputPhase[(size_t) std::clamp ((int) std::lround (target), 0, bins - 1)] + target * binToRadians * interval);
+        const auto phase = peak.aligned || keepInputPhases ? wrapPhase (peak.inputPhase + binToRadians * (peak.frequency * onsetOffset - target * delay))
+                                                           : wrapPhase ((double) outputPhase[(size_t) std::clamp ((int) std::lround (target), 0, bins - 1)] + target * binToRadians * interval);
         peak.phase = (float) phase;
         peak.rotation = std::polar (1.0f, (float) (phase - peak.inputPhase));
         totalPower += p;

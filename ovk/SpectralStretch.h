@@ -113,7 +113,7 @@ private:
     void analyse (int64_t centre, int heldFrom, int heldTo) noexcept;
     int findPeaks() noexcept;
     void measureEnvelope() noexcept;
-    void placeRegions (int numPeaks, int64_t hop, bool transient, double onsetOffset, double timeShift, float growth) noexcept;
+    void placeRegions (int numPeaks, int64_t hop, bool transient, double onsetOffset, double timeShift, float growth, bool keepInputPhases) noexcept;
     void synthesise (int numPeaks) noexcept;
     float heldShare (int empty) const noexcept;
     void addFrame (int64_t centre, int contentShift, int empty, int full) noexcept;
@@ -153,6 +153,7 @@ private:
     // Untransposed at one input sample per output sample, the output is the input itself, so
     // that it stays exact; the synthesis keeps running and takes over with a short crossfade.
     int64_t directOffset = 0; // input index minus output index of the newest frame
+    int64_t directReadOffset = 0; // the one the output reads the input with
     bool directSteady = false;
     float directGain = 0.0f, directTarget = 0.0f, directStep = 1.0f / 64.0f;
     bool compensatePitch = false;

@@ -610,6 +610,35 @@ TEST (SpectralStretch, UntransposedAtRatioOneGivesTheInputItself)
     }
 }
 
+TEST (SpectralStretch, RatiosJustOffOneNeitherSlipNorGlitch)
+{
+    // Near ratio 1 most frames lie one interval apart in both input and output, and the output
+    // can take the input as it is; a frame that moves the mapping by a sample must not move
+    // the input it reads with it. A slip or a glitch shows as a second difference beyond the
+    // sine's own, A (2 pi f / rate)^2.
+    for (const auto frequency : { 440.0, 5000.0 })
+    {
+        for (const auto ratio : { 0.999, 0.9999, 1.0001, 1.001 })
+        {
+            SCOPED_TRACE (testing::Message() << frequency << " Hz at ratio " << ratio);
+            Stretch s;
+            const auto out = s.run ([=] (int, int64_t i)
+                                    { return (float) (0.5 * std::sin (2.0 * M_PI * frequency * (double) i / sampleRate)); },
+                                    ratio,
+                                    (int) sampleRate * 3)[0];
+
+            const auto w = 2.0 * M_PI * frequency / sampleRate;
+            const auto own = 0.5 * w * w;
+            auto worst = 0.0;
+
+            for (size_t i = block + 1; i + 1 < out.size(); ++i)
+                worst = std::max (worst, std::abs ((double) out[i + 1] - 2.0 * out[i] + out[i - 1]));
+
+            EXPECT_LT (worst / own, 1.2);
+        }
+    }
+}
+
 TEST (SpectralStretch, SilenceGivesSilence)
 {
     Stretch s (2);

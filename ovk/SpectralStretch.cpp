@@ -627,6 +627,15 @@ int SpectralStretch::findPeaks() noexcept
     // partial's side lobes stay in its region instead of moving as partials of their own.
     constexpr int reach = 4;
 
+    // A constant is a partial at frequency 0, its lobe mirrored around it; transposed, it
+    // stays where it is rather than moving with the region of the partial above it.
+    if (power[0] > threshold && std::all_of (power.begin() + 1, power.begin() + reach + 1, [&] (float q)
+                                             { return power[0] > q; }))
+    {
+        peaks[0].bin = 0;
+        peaks[(size_t) count++].frequency = 0.0;
+    }
+
     for (int k = reach; k < bins - reach; ++k)
     {
         const auto p = power[(size_t) k];

@@ -36,9 +36,10 @@ public:
     /** Forgets all input and output; the next output starts from silence. */
     void reset() noexcept;
 
-    /** Resets and takes count input samples as the start of a new passage. The first sample
-        given is heard after outputLatency() output samples, when the next process() calls pass
-        input at playbackRate input samples per output sample. */
+    /** Resets and takes count input samples as the start of a new passage. Given
+        inputLatency() samples, the first is heard after outputLatency() output samples, when
+        the next process() calls pass input at playbackRate input samples per output sample;
+        each sample fewer moves the passage one input sample later. */
     void seek (const float* const* inputs, int count, double playbackRate) noexcept;
 
     /** Takes inputCount samples of every channel and writes exactly outputCount samples of

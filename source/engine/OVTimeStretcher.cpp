@@ -81,7 +81,7 @@ void OVTimeStretcher::seek (ovk::SpectralStretch& engine, int channels, double r
     engine.setTransposeFactor (p.transpose);
     engine.setFormantFactor (p.formant, false);
 
-    const auto k = engine.blockSamples() - engine.inputLatency();
+    const auto k = engine.inputLatency();
     float* in[2] = { input[0].data(), input[1].data() };
     reader (in, k);
     engine.seek (in, k, 1.0 / rate);

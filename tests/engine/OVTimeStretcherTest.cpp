@@ -187,6 +187,49 @@ TEST_F (TimeStretcher, FirstSampleAfterSeekLinesUpWithTheSourcePosition)
     }
 }
 
+TEST_F (TimeStretcher, FirstSampleAfterSeekIsTheSourcePositionAtAnyBlockLength)
+{
+    // At ratio 1 the output is the source itself; 22.05 kHz makes a block of odd length.
+    source.signal = [] (int64_t i)
+    { return (float) i * 1.0e-4f; };
+
+    for (const auto rate : { 22050.0, 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        stretcher.configure (rate);
+        source.position = 1000;
+        const auto out = render (256, 1.0);
+
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (out[(size_t) i], source.signal (1000 + i)) << i;
+    }
+}
+
+TEST_F (TimeStretcher, ASeekIntoATransposedStepLeavesNoBurst)
+{
+    // The source holds a constant from the seek on; transposed, a constant stays a constant.
+    source.signal = [] (int64_t)
+    { return 0.5f; };
+
+    for (const auto semitones : { 3.0f, -5.0f, 12.0f })
+    {
+        SCOPED_TRACE (semitones);
+        params.transpose = std::pow (2.0f, semitones / 12.0f);
+        stretcher.requestReset();
+        const auto out = render ((int) sampleRate / 2, 1.2);
+        auto worst = 0.0f, edge = 0.0f;
+
+        for (size_t i = 1; i + 1 < out.size(); ++i)
+        {
+            worst = std::max (worst, std::abs (out[i] - 0.5f));
+            edge = std::max (edge, std::abs (out[i + 1] - 2.0f * out[i] + out[i - 1]));
+        }
+
+        EXPECT_LT (worst, 0.05f);
+        EXPECT_LT (edge, 0.01f);
+    }
+}
+
 TEST_F (TimeStretcher, BlocksWithoutTimingUpdateContinueSeamlessly)
 {
     render (8192, 1.2);

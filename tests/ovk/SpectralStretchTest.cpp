@@ -51,7 +51,7 @@ struct Stretch
             position += k;
         };
 
-        const auto k = engine.blockSamples() - engine.inputLatency();
+        const auto k = engine.inputLatency();
         read (k);
         engine.seek (inputs.data(), k, 1.0 / ratio);
 

@@ -541,7 +541,16 @@ void SpectralStretch::renderFrame (int64_t analysisEnd, double rate, bool forceR
     placeRegions (numPeaks, measured ? hop : 0, transient, onsetOffset, timeShift, growth, onMapping);
     synthesise (numPeaks);
 
-    addFrame (outputCentre, transient ? (int) std::lround (timeShift) : 0, empty, heldTo);
+    // Stretched far, the next frame reaches back to the start of what this one holds only
+    // interval - (its distance from the centre) later in the output, and rises from there;
+    // until it has, this frame is alone there, as the seek's own frame is after its centre.
+    const auto half = block / 2;
+    auto alone = empty >= half ? block - half : 0;
+
+    if (! transient && empty > 0 && empty < half)
+        alone = (int) std::clamp ((double) interval - (half - empty) - interval / rate + 4 * sectionLength, 0.0, (double) (block - half));
+
+    addFrame (outputCentre, transient ? (int) std::lround (timeShift) : 0, empty, heldTo, alone);
 
     // Frames one interval apart in both input and output map every output sample to one input
     // sample, which an untransposed output can then take as it is.
@@ -976,7 +985,7 @@ void SpectralStretch::synthesise (int numPeaks) noexcept
     }
 }
 
-void SpectralStretch::addFrame (int64_t centre, int contentShift, int empty, int full) noexcept
+void SpectralStretch::addFrame (int64_t centre, int contentShift, int empty, int full, int alone) noexcept
 {
     // The frame holds the input windowed around its centre, the part that moves with an onset
     // moved by contentShift; the sum of both windows at every sample normalises the overlap.
@@ -984,9 +993,9 @@ void SpectralStretch::addFrame (int64_t centre, int contentShift, int empty, int
     // sample), so they add neither sound nor weight, and the frame rises over the sections after
     // them, where the passage's start (faded in or cut) and the spill around it lie: the frames
     // before hold those samples whole.
-    // The seek's own frame holds nothing before its centre and is alone in holding the passage's
-    // first samples until the next frame's first held one; windowed again after its centre, the
-    // overlap there would thin below the floor of the sum.
+    // A frame alone in holding the passage's first samples for the first alone samples after its
+    // centre, until the next frame's first held one, is not windowed again there: the overlap
+    // would thin below the floor of the sum.
     // Samples from full on held nothing either (an onset the frame leaves to its own frames);
     // the frame falls over the sections before them.
     const auto half = block / 2;
@@ -1023,7 +1032,7 @@ void SpectralStretch::addFrame (int64_t centre, int contentShift, int empty, int
     {
         const auto n = half + j;
         const auto slot = (size_t) ((uint64_t) (centre + j) & outputMask);
-        const auto flat = first && j >= 0;
+        const auto flat = j >= 0 && j < alone;
         const auto w = flat ? 1.0f : window[(size_t) n];
         const auto index = (size_t) (j < 0 ? fftSize + j : j);
         const auto a = n - contentShift;

@@ -117,7 +117,7 @@ private:
     void placeRegions (int numPeaks, int64_t hop, bool transient, double onsetOffset, double timeShift, float growth, bool keepInputPhases) noexcept;
     void synthesise (int numPeaks) noexcept;
     float heldShare (int empty) const noexcept;
-    void addFrame (int64_t centre, int contentShift, int empty, int full) noexcept;
+    void addFrame (int64_t centre, int contentShift, int empty, int full, int alone) noexcept;
     int64_t onsetReachAt (double rate) const noexcept;
     void findHeldRange (int64_t centre, int& from, int& to) const noexcept;
     bool findOnsetNear (int64_t centre, int64_t reach, int64_t& onset) const noexcept;

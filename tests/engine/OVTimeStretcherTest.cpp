@@ -230,6 +230,28 @@ TEST_F (TimeStretcher, ASeekIntoATransposedStepLeavesNoBurst)
     }
 }
 
+TEST_F (TimeStretcher, FarStretchedSineKeepsItsLevelFromTheSeekOn)
+{
+    // Stretched this far, every frame of the first seconds reaches back to the seek's first
+    // sample; each must be heard at the level of the source. 4400 samples hold 44 periods.
+    for (const auto rate : { 100.0, 300.0, 1000.0 })
+    {
+        SCOPED_TRACE (rate);
+        stretcher.requestReset();
+        const auto out = render ((int) sampleRate, rate);
+
+        for (size_t start = 0; start + 4400 <= out.size(); start += 4400)
+        {
+            auto sum = 0.0;
+
+            for (size_t i = start; i < start + 4400; ++i)
+                sum += (double) out[i] * out[i];
+
+            EXPECT_NEAR (20.0 * std::log10 (std::sqrt (sum / 4400.0) / (0.5 / std::sqrt (2.0))), 0.0, 0.5) << start;
+        }
+    }
+}
+
 TEST_F (TimeStretcher, BlocksWithoutTimingUpdateContinueSeamlessly)
 {
     render (8192, 1.2);

@@ -22,7 +22,7 @@ void OVTimeStretcher::configure (double sampleRate)
             engine->setFormantBase ((float) (formantBaseHz / r));
 
         for (auto& channel : input)
-            channel.assign ((size_t) std::max (inputCapacity, stereo.blockSamples() + stereo.intervalSamples()), 0.0f);
+            channel.assign ((size_t) std::max (maxChunk * maxReadPerOutput, stereo.blockSamples()), 0.0f);
 
         configuredRate = sampleRate;
         rebuildNeeded = false;
@@ -39,11 +39,9 @@ void OVTimeStretcher::release() noexcept
     rebuildNeeded = true;
 }
 
-int OVTimeStretcher::chunkLength (int remaining, double rate, const Params& p) const noexcept
+int OVTimeStretcher::chunkLength (int remaining, const Params& p) noexcept
 {
-    // m <= rate x 65534 keeps every read inside the input buffers.
-    const auto cmax = (int) std::min (rate * (inputCapacity - 2), (double) maxChunk);
-    return std::max (std::min ({ remaining, maxChunk, std::max (p.maximumBlock, 1), cmax }), 1);
+    return std::max (std::min ({ remaining, maxChunk, std::max (p.maximumBlock, 1) }), 1);
 }
 
 void OVTimeStretcher::feedChunk (ovk::SpectralStretch& engine, float* const* out, int m, double rate, const Params& p, SourceReader& reader) noexcept
@@ -59,12 +57,17 @@ void OVTimeStretcher::feedChunk (ovk::SpectralStretch& engine, float* const* out
     const auto k = (int) ((int64_t) std::floor (carry + outputSinceSeek / rate) - inputSinceSeek);
     inputSinceSeek += k;
 
+    const auto read = std::min (k, m * maxReadPerOutput);
+
+    if (read < k)
+        reader (nullptr, k - read);
+
     float* in[2] = { input[0].data(), input[1].data() };
-    reader (in, k);
+    reader (in, read);
 
     engine.setTransposeFactor (p.transpose);
     engine.setFormantFactor (p.formant, false);
-    engine.process (in, k, out, m);
+    engine.process (in, read, out, m);
     lastParams = p;
 }
 
@@ -94,7 +97,7 @@ void OVTimeStretcher::seek (ovk::SpectralStretch& engine, int channels, double r
     for (int i = 0; i < latency;)
     {
         const auto chunk = params (i);
-        const auto m = chunkLength (latency - i, rate, chunk);
+        const auto m = chunkLength (latency - i, chunk);
         feedChunk (engine, sink, m, rate, chunk, reader);
         i += m;
     }
@@ -126,7 +129,7 @@ void OVTimeStretcher::process (float* const* out, int channels, int numSamples, 
     for (int done = 0; done < numSamples;)
     {
         const auto p = params (latency + done);
-        const auto m = chunkLength (numSamples - done, rate, p);
+        const auto m = chunkLength (numSamples - done, p);
         float* chunkOut[2] = { out[0] + done, channels == 2 ? out[1] + done : nullptr };
         feedChunk (engine, chunkOut, m, rate, p, reader);
         done += m;

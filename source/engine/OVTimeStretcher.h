@@ -57,14 +57,18 @@ public:
     };
 
     /** Writes the next numSamples source samples into channels and advances the source
-        position by as many. */
+        position by as many; with null channels it only advances. */
     using SourceReader = FunctionRef<void (float* const* channels, int numSamples)>;
 
     /** The parameters for an output offset counted from the start of the current block. */
     using ParamsProvider = FunctionRef<Params (int outputOffset)>;
 
     static constexpr int maxChunk = 128;
-    static constexpr int inputCapacity = 65536;
+
+    /** Source samples read per output sample at most: a faster rate reads only the end of
+        each chunk's source and skips the rest, so the cost per block stays bounded while the
+        source keeps its time. The track's own rates stay far below. */
+    static constexpr int maxReadPerOutput = 16;
     static constexpr double minRate = 0.0001;
     static constexpr double maxRate = 10000.0;
 
@@ -100,7 +104,7 @@ public:
 private:
     void seek (ovk::SpectralStretch& engine, int channels, double rate, SourceReader& reader, ParamsProvider& params) noexcept;
     void feedChunk (ovk::SpectralStretch& engine, float* const* out, int m, double rate, const Params& p, SourceReader& reader) noexcept;
-    int chunkLength (int remaining, double rate, const Params& p) const noexcept;
+    static int chunkLength (int remaining, const Params& p) noexcept;
 
     ovk::SpectralStretch mono, stereo;
     std::array<std::vector<float>, 2> input;

@@ -429,10 +429,14 @@ bool OVTrack::renderStretched (float* const* channelData, int numSamples) noexce
 
     const auto reader = [this, wrap] (float* const* input, int count)
     {
-        juce::AudioBuffer<float> view (input, channels, count);
-        const juce::ScopedLock ul (outputUnit->getLock());
-        outputUnit->setReadPosition (sourcePosition);
-        outputUnit->getNextAudioBlock ({ &view, 0, count });
+        if (input != nullptr)
+        {
+            juce::AudioBuffer<float> view (input, channels, count);
+            const juce::ScopedLock ul (outputUnit->getLock());
+            outputUnit->setReadPosition (sourcePosition);
+            outputUnit->getNextAudioBlock ({ &view, 0, count });
+        }
+
         sourcePosition = ((sourcePosition + count) % wrap + wrap) % wrap;
     };
 

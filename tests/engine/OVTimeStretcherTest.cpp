@@ -21,9 +21,18 @@ struct Source
     int64_t position = 0;
     int seeks = 0;
     std::vector<int> reads; // sizes of the reads that feed chunks
+    int64_t samplesRead = 0;
 
     void read (float* const* channels, int numChannels, int k)
     {
+        if (channels == nullptr)
+        {
+            position += k;
+            return;
+        }
+
+        samplesRead += k;
+
         for (int c = 0; c < numChannels; ++c)
             for (int i = 0; i < k; ++i)
                 channels[c][i] = signal (position + i);
@@ -134,6 +143,40 @@ TEST_F (TimeStretcher, RendersExactlyTheBlockAndConsumesOutputOverRate)
         }
 
         EXPECT_NEAR ((double) (source.position - start), rendered / rate, 1.0);
+    }
+}
+
+TEST_F (TimeStretcher, SourceReadPerBlockIsBoundedAtEveryRate)
+{
+    struct Case
+    {
+        double rate;
+        bool readsAll; // every source sample the rate passes over
+    };
+
+    const Case cases[] = { { 0.125, true }, { 8.0, true }, { 0.01, false }, { OVTimeStretcher::minRate, false } };
+    constexpr int blockLength = 128;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        stretcher.requestReset();
+        render (blockLength, c.rate);
+        const auto start = source.position;
+        const auto readBefore = source.samplesRead;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            const auto before = source.samplesRead;
+            render (blockLength, c.rate);
+            EXPECT_LE (source.samplesRead - before, blockLength * OVTimeStretcher::maxReadPerOutput);
+        }
+
+        const auto passed = source.position - start;
+        EXPECT_NEAR ((double) passed, 40 * blockLength / c.rate, 1.0) << "the source keeps its time";
+
+        if (c.readsAll)
+            EXPECT_EQ (source.samplesRead - readBefore, passed);
     }
 }
 

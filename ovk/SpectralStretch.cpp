@@ -238,17 +238,22 @@ void SpectralStretch::configure (int channels, int blockLength, int intervalLeng
 
 void SpectralStretch::reset() noexcept
 {
+    // Only the input before the new start is ever read before it is written: by the first
+    // windows and by the output latency's direct samples.
+    const auto before = std::min ((size_t) (block + outputLatency()), (size_t) inputMask + 1);
+
     for (auto& ch : channelData)
     {
-        std::fill (ch.input.begin(), ch.input.end(), 0.0f);
+        std::fill (ch.input.end() - (long) before, ch.input.end(), 0.0f);
         std::fill (ch.output.begin(), ch.output.end(), 0.0f);
         ch.lastInput = 0.0f;
     }
 
     std::fill (windowSum.begin(), windowSum.end(), 0.0f);
     std::fill (outputPhase.begin(), outputPhase.end(), 0.0f);
-    inputEnd = outputPosition = nextFrame = lastCentre = 0;
+    inputEnd = outputPosition = nextFrame = lastCentre = lastOutputCentre = 0;
     havePrevious = false;
+    firstFrame = queuedFrames = 0;
     lastRate = 1.0;
     lastHeld = 1.0f;
     directOffset = directReadOffset = 0;
@@ -297,10 +302,64 @@ void SpectralStretch::seek (const float* const* inputs, int count, double playba
         lastRate = 1.0 / playbackRate;
 
     // The window centred on the first sample given; its centre is heard outputLatency() later.
-    renderFrame (inputEnd, lastRate, true);
-    nextFrame = interval;
+    startFrame (0, inputEnd, lastRate, true);
+    finishFrame();
+
+    // Stretched, the next frame comes far enough that its first held sample is heard half an
+    // interval after this frame's centre, so that it can be computed over the blocks after the
+    // seek; it still overlaps this frame's input and output. Compressed, the next frame holds
+    // the input that follows this one's and is heard at once.
+    const auto reach = 0.5 * interval;
+    const auto spread = lastRate > 1.0 ? reach * lastRate / (lastRate - 1.0) : (double) (block / 2) + reach;
+    seekDistance = lastRate >= 1.0 ? (int) std::max ((double) interval, std::min ((double) (block / 2) + reach, spread)) : interval;
+    nextFrame = seekDistance;
     directTarget = directGain = isIdentity (playbackRate == 1.0) ? 1.0f : 0.0f;
     directReadOffset = directOffset;
+}
+
+void SpectralStretch::prime (const float* const* inputs, int inputCount) noexcept
+{
+    if (plans == nullptr)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    inputCount = std::max (inputCount, 0);
+    const auto start = takeInput (inputs, inputCount);
+
+    const auto from = outputPosition;
+    const auto to = from + outputLatency();
+
+    while (nextFrame < to)
+    {
+        startFrame (nextFrame, start + (int64_t) std::llround ((double) (nextFrame - from) * inputCount / (double) (to - from)), lastRate, false);
+        nextFrame += interval;
+    }
+
+    // The output skipped holds nothing heard; a frame already due is finished now, those still
+    // in time spread their work over the blocks from here, one after the other.
+    while (queuedFrames > 0 && working().deadline <= to)
+        finishFrame();
+
+    auto free = to;
+
+    for (int i = 0; i < queuedFrames; ++i)
+    {
+        auto& f = frames[(size_t) ((firstFrame + i) % 2)];
+        f.scheduleStart = std::max (f.scheduleStart, free);
+        free = f.deadline;
+    }
+
+    for (auto i = from; i < to; ++i)
+    {
+        const auto slot = (size_t) ((uint64_t) i & outputMask);
+        windowSum[slot] = 0.0f;
+
+        for (auto& ch : channelData)
+            ch.output[slot] = 0.0f;
+    }
+
+    outputPosition = to;
+    directGain = directTarget;
 }
 
 void SpectralStretch::process (const float* const* inputs, int inputCount, float* const* outputs, int outputCount) noexcept
@@ -309,9 +368,8 @@ void SpectralStretch::process (const float* const* inputs, int inputCount, float
         return;
 
     const juce::ScopedNoDenormals noDenormals;
-    const auto start = inputEnd;
     inputCount = std::max (inputCount, 0);
-    pushInput (inputs, inputCount);
+    const auto start = takeInput (inputs, inputCount);
     directTarget = isIdentity (inputCount == outputCount) ? 1.0f : 0.0f;
 
     for (int done = 0; done < outputCount;)
@@ -319,15 +377,30 @@ void SpectralStretch::process (const float* const* inputs, int inputCount, float
         if (outputPosition == nextFrame)
         {
             // The input that belongs to this moment of the output, as the ratio of the call says.
+            while (queuedFrames > 0)
+                finishFrame();
+
             const auto end = start + (int64_t) std::llround ((double) done * inputCount / outputCount);
-            renderFrame (end, lastRate, false);
+            startFrame (outputPosition, end, lastRate, false);
             nextFrame += interval;
         }
 
         const auto n = (int) std::min ((int64_t) (outputCount - done), nextFrame - outputPosition);
+        advanceFrame (outputPosition + n);
         emit (outputs, done, n);
         done += n;
     }
+}
+
+int64_t SpectralStretch::takeInput (const float* const* inputs, int count) noexcept
+{
+    // The frames in progress still read their windows from the input ring.
+    while (queuedFrames > 0 && inputEnd + count - (working().analysisEnd - block) > (int64_t) inputMask + 1)
+        finishFrame();
+
+    const auto start = inputEnd;
+    pushInput (inputs, count);
+    return start;
 }
 
 bool SpectralStretch::isIdentity (bool sameCounts) const noexcept
@@ -494,14 +567,20 @@ void SpectralStretch::emit (float* const* outputs, int offset, int count) noexce
     outputPosition += count;
 }
 
-void SpectralStretch::renderFrame (int64_t analysisEnd, double rate, bool forceReset) noexcept
+void SpectralStretch::startFrame (int64_t at, int64_t analysisEnd, double rate, bool forceReset) noexcept
 {
+    if (queuedFrames == (int) frames.size())
+        finishFrame();
+
+    auto& f = frames[(size_t) ((firstFrame + queuedFrames) % 2)];
     const auto centre = analysisEnd - inputLatency();
     const auto hop = centre - lastCentre;
     const auto measured = havePrevious && ! forceReset && hop > 0;
+    const auto outputCentre = at + outputLatency();
+    const auto outputHop = outputCentre - lastOutputCentre;
 
     if (measured)
-        rate = (double) interval / (double) hop;
+        rate = (double) outputHop / (double) hop;
 
     lastRate = rate;
 
@@ -519,8 +598,6 @@ void SpectralStretch::renderFrame (int64_t analysisEnd, double rate, bool forceR
     if (! transient && reach < (int64_t) (onsetReach * block))
         findHeldRange (centre, heldFrom, heldTo);
 
-    analyse (centre, heldFrom, heldTo);
-
     // Moving the onset by (rate - 1) x its offset puts it where the stretch maps it, in every
     // frame that holds it, so it adds up to one sharp onset.
     const auto timeShift = (rate - 1.0) * onsetOffset;
@@ -532,33 +609,113 @@ void SpectralStretch::renderFrame (int64_t analysisEnd, double rate, bool forceR
     const auto growth = measured ? (held / lastHeld) * (held / lastHeld) : 1.0f;
     lastHeld = held;
 
+    // The parameters of this moment hold for the whole frame, however its steps are spread.
+    f.analysisEnd = analysisEnd;
+    f.centre = centre;
+    f.outputCentre = outputCentre;
+    f.hop = measured ? hop : 0;
+    f.outputHop = outputHop;
+    f.transient = transient;
+    f.onsetOffset = onsetOffset;
+    f.timeShift = timeShift;
+    f.growth = growth;
+    f.heldFrom = heldFrom;
+    f.heldTo = heldTo;
+    f.empty = empty;
+    f.transpose = transpose;
+    f.formant = formant;
+    f.compensatePitch = compensatePitch;
     // A frame on the mapping the output takes the input along keeps the input's phases, so
     // that its synthesis matches the input where the two crossfade.
-    const auto outputCentre = outputPosition + outputLatency();
-    const auto onMapping = measured && centre - outputCentre == directOffset && isIdentity (true);
-
-    const auto numPeaks = findPeaks();
-    placeRegions (numPeaks, measured ? hop : 0, transient, onsetOffset, timeShift, growth, onMapping);
-    synthesise (numPeaks);
+    f.keepInputPhases = measured && centre - outputCentre == directOffset && isIdentity (true);
+    f.step = 0;
 
     // Stretched far, the next frame reaches back to the start of what this one holds only
     // interval - (its distance from the centre) later in the output, and rises from there;
     // until it has, this frame is alone there, as the seek's own frame is after its centre.
     const auto half = block / 2;
-    auto alone = empty >= half ? block - half : 0;
+    f.alone = empty >= half ? block - half : 0;
 
     if (! transient && empty > 0 && empty < half)
-        alone = (int) std::clamp ((double) interval - (half - empty) - interval / rate + 4 * sectionLength, 0.0, (double) (block - half));
+        f.alone = (int) std::clamp ((double) interval - (half - empty) - interval / rate + 4 * sectionLength, 0.0, (double) (block - half));
 
-    addFrame (outputCentre, transient ? (int) std::lround (timeShift) : 0, empty, heldTo, alone);
+    // Nothing is added before the first held sample of the window, moved with an onset or not.
+    const auto shift = transient ? (int) std::lround (timeShift) : 0;
+    f.scheduleStart = at;
+    f.deadline = at + interval + std::max (0, std::min (empty, empty + shift));
+    ++queuedFrames;
 
     // Frames one interval apart in both input and output map every output sample to one input
     // sample, which an untransposed output can then take as it is.
     directSteady = forceReset || centre - outputCentre == directOffset;
     directOffset = centre - outputCentre;
-    currentSpectrum = 1 - currentSpectrum;
     lastCentre = centre;
+    lastOutputCentre = outputCentre;
     havePrevious = true;
+}
+
+void SpectralStretch::runStep() noexcept
+{
+    // Each channel's analysis, the regions, then each channel's synthesis and the overlap.
+    auto& f = working();
+    const auto step = f.step++;
+
+    if (step < numChannels)
+    {
+        if (step == 0)
+            std::fill (power.begin(), power.end(), 0.0f);
+
+        analyse (step, f.centre, f.heldFrom, f.heldTo);
+        return;
+    }
+
+    if (step == numChannels)
+    {
+        f.numPeaks = findPeaks();
+        placeRegions (f.numPeaks, f.hop, f.transient, f.onsetOffset, f.timeShift, f.growth, f.keepInputPhases);
+        return;
+    }
+
+    synthesise (step - numChannels - 1, f.numPeaks);
+
+    if (f.step < stepsPerFrame())
+        return;
+
+    addFrame (f.outputCentre, f.transient ? (int) std::lround (f.timeShift) : 0, f.empty, f.heldTo, f.alone);
+    currentSpectrum = 1 - currentSpectrum;
+    firstFrame = 1 - firstFrame;
+    --queuedFrames;
+}
+
+void SpectralStretch::finishFrame() noexcept
+{
+    for (const auto queued = queuedFrames; queuedFrames == queued && queued > 0;)
+        runStep();
+}
+
+void SpectralStretch::advanceFrame (int64_t until) noexcept
+{
+    // A frame is due whole at its deadline; its steps are spread evenly until then.
+    while (queuedFrames > 0)
+    {
+        const auto& f = working();
+        const auto span = f.deadline - f.scheduleStart;
+
+        if (span <= 0 || until >= f.deadline)
+        {
+            finishFrame();
+            continue;
+        }
+
+        const auto due = (int) ((std::max ((int64_t) 0, until - f.scheduleStart) * stepsPerFrame() + span - 1) / span);
+        const auto queued = queuedFrames;
+
+        while (queuedFrames == queued && f.step < due)
+            runStep();
+
+        if (queuedFrames == queued)
+            return;
+    }
 }
 
 float SpectralStretch::heldShare (int empty) const noexcept
@@ -575,14 +732,11 @@ float SpectralStretch::heldShare (int empty) const noexcept
     return std::max (sum / (0.5f * (float) block), 1.0e-6f);
 }
 
-void SpectralStretch::analyse (int64_t centre, int heldFrom, int heldTo) noexcept
+void SpectralStretch::analyse (int c, int64_t centre, int heldFrom, int heldTo) noexcept
 {
     const auto half = block / 2;
     const auto right = block - half;
 
-    std::fill (power.begin(), power.end(), 0.0f);
-
-    for (int c = 0; c < numChannels; ++c)
     {
         auto& ch = channelData[(size_t) c];
         const auto& ring = ch.input;
@@ -674,7 +828,7 @@ int SpectralStretch::findPeaks() noexcept
 
 void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, double onsetOffset, double timeShift, float growth, bool keepInputPhases) noexcept
 {
-    const auto t = (double) transpose;
+    const auto t = (double) working().transpose;
     const auto binToRadians = twoPi / fftSize;
     const auto delay = onsetOffset + timeShift;
 
@@ -757,7 +911,7 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
 
         const auto target = peak.frequency * t;
         const auto phase = peak.aligned || keepInputPhases ? wrapPhase (peak.inputPhase + binToRadians * (peak.frequency * onsetOffset - target * delay))
-                                                           : wrapPhase ((double) outputPhase[(size_t) std::clamp ((int) std::lround (target), 0, bins - 1)] + target * binToRadians * interval);
+                                                           : wrapPhase ((double) outputPhase[(size_t) std::clamp ((int) std::lround (target), 0, bins - 1)] + target * binToRadians * (double) working().outputHop);
         peak.phase = (float) phase;
         peak.rotation = std::polar (1.0f, (float) (phase - peak.inputPhase));
         totalPower += p;
@@ -766,7 +920,7 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
 
     alignedShare = totalPower > 0.0 ? (float) (alignedPower / totalPower) : 0.0f;
 
-    const auto envelopeScale = compensatePitch ? (double) formant : (double) formant * t;
+    const auto envelopeScale = working().compensatePitch ? (double) working().formant : (double) working().formant * t;
     const auto moveEnvelope = numPeaks > 0 && std::abs (envelopeScale - t) > 1.0e-6;
 
     if (moveEnvelope)
@@ -939,11 +1093,10 @@ float SpectralStretch::envelopeAt (double bin) const noexcept
     return logEnvelope[(size_t) i] + f * (logEnvelope[(size_t) i + 1] - logEnvelope[(size_t) i]);
 }
 
-void SpectralStretch::synthesise (int numPeaks) noexcept
+void SpectralStretch::synthesise (int c, int numPeaks) noexcept
 {
     const auto scale = 1.0f / (float) fftSize;
 
-    for (int c = 0; c < numChannels; ++c)
     {
         auto& ch = channelData[(size_t) c];
         const auto* measured = current (c);

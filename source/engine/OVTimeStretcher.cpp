@@ -22,7 +22,7 @@ void OVTimeStretcher::configure (double sampleRate)
             engine->setFormantBase ((float) (formantBaseHz / r));
 
         for (auto& channel : input)
-            channel.assign ((size_t) std::max (maxChunk * maxReadPerOutput, stereo.blockSamples()), 0.0f);
+            channel.assign ((size_t) std::max ((stereo.outputLatency() + 1) * maxReadPerOutput, stereo.blockSamples()), 0.0f);
 
         configuredRate = sampleRate;
         rebuildNeeded = false;
@@ -57,32 +57,20 @@ void OVTimeStretcher::feedChunk (ovk::SpectralStretch& engine, float* const* out
     const auto k = (int) ((int64_t) std::floor (carry + outputSinceSeek / rate) - inputSinceSeek);
     inputSinceSeek += k;
 
-    const auto read = std::min (k, m * maxReadPerOutput);
-
-    if (read < k)
-        reader (nullptr, k - read);
-
+    const auto read = readSkipping (reader, k, m);
     float* in[2] = { input[0].data(), input[1].data() };
-    reader (in, read);
-
-    engine.setTransposeFactor (p.transpose);
-    engine.setFormantFactor (p.formant, false);
+    applyParams (engine, p);
     engine.process (in, read, out, m);
-    lastParams = p;
 }
 
 void OVTimeStretcher::seek (ovk::SpectralStretch& engine, int channels, double rate, SourceReader& reader, ParamsProvider& params) noexcept
 {
-    engine.reset();
     carry = 0.0;
-    outputSinceSeek = inputSinceSeek = 0;
     lastRate = rate;
     lastChannels = channels;
 
     const auto p = params (0);
-    lastParams = p;
-    engine.setTransposeFactor (p.transpose);
-    engine.setFormantFactor (p.formant, false);
+    applyParams (engine, p);
 
     const auto k = engine.inputLatency();
     float* in[2] = { input[0].data(), input[1].data() };
@@ -90,17 +78,32 @@ void OVTimeStretcher::seek (ovk::SpectralStretch& engine, int channels, double r
     engine.seek (in, k, 1.0 / rate);
     resetNeeded = false;
 
-    // The engine's output latency is rendered and dropped, with the parameters of its moment.
+    // The input owed to the engine's output latency goes in at once, with the parameters of the
+    // next frame's moment; nothing is rendered to be dropped.
     const auto latency = engine.outputLatency();
-    float* sink[2] = { discard[0].data(), discard[1].data() };
+    applyParams (engine, params (engine.firstFrameDistance()));
+    outputSinceSeek = latency;
+    inputSinceSeek = (int64_t) std::floor (latency / rate);
+    engine.prime (in, readSkipping (reader, (int) inputSinceSeek, latency));
+}
 
-    for (int i = 0; i < latency;)
-    {
-        const auto chunk = params (i);
-        const auto m = chunkLength (latency - i, chunk);
-        feedChunk (engine, sink, m, rate, chunk, reader);
-        i += m;
-    }
+int OVTimeStretcher::readSkipping (SourceReader& reader, int count, int outputCount) noexcept
+{
+    const auto read = std::min (count, outputCount * maxReadPerOutput);
+
+    if (read < count)
+        reader (nullptr, count - read);
+
+    float* in[2] = { input[0].data(), input[1].data() };
+    reader (in, read);
+    return read;
+}
+
+void OVTimeStretcher::applyParams (ovk::SpectralStretch& engine, const Params& p) noexcept
+{
+    engine.setTransposeFactor (p.transpose);
+    engine.setFormantFactor (p.formant, false);
+    lastParams = p;
 }
 
 void OVTimeStretcher::process (float* const* out, int channels, int numSamples, double rate, SourceReader reader, ParamsProvider params) noexcept

@@ -17,8 +17,8 @@
     Parameters are asked for per chunk of at most 128 output samples, at the output offset
     where the audio fed with that chunk will be heard, so pitch changes land on slice
     boundaries. After every configuration, timing update or change of channel count the
-    next call re-seeks at the source position and discards the engine's output latency, so
-    the first sample heard lines up with the source position.
+    next call re-seeks at the source position and primes the engine with the input of its
+    output latency, so the first sample heard lines up with the source position.
 
     process() allocates nothing and takes no lock; the owner serialises all calls. */
 class OVTimeStretcher
@@ -103,12 +103,13 @@ public:
 
 private:
     void seek (ovk::SpectralStretch& engine, int channels, double rate, SourceReader& reader, ParamsProvider& params) noexcept;
+    int readSkipping (SourceReader& reader, int count, int outputCount) noexcept;
+    void applyParams (ovk::SpectralStretch& engine, const Params& p) noexcept;
     void feedChunk (ovk::SpectralStretch& engine, float* const* out, int m, double rate, const Params& p, SourceReader& reader) noexcept;
     static int chunkLength (int remaining, const Params& p) noexcept;
 
     ovk::SpectralStretch mono, stereo;
     std::array<std::vector<float>, 2> input;
-    std::array<std::array<float, maxChunk>, 2> discard {};
 
     double configuredRate = 0.0;
 

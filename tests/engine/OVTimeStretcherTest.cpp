@@ -20,6 +20,7 @@ struct Source
     { return test::sineAt (441.0, sampleRate, i); };
     int64_t position = 0;
     int seeks = 0;
+    bool inSeek = false;
     std::vector<int> reads; // sizes of the reads that feed chunks
     int64_t samplesRead = 0;
 
@@ -39,12 +40,14 @@ struct Source
 
         position += k;
 
-        // A re-seek reads half a block (2205 samples at 44.1 kHz) at once; chunk reads at the
-        // rates tested here stay far below.
+        // A re-seek reads half a block (2205 samples at 44.1 kHz) at once, then the input of
+        // the output latency; chunk reads at the rates tested here stay far below.
         if (k > 1024)
-            ++seeks;
+            seeks += inSeek ? 0 : 1;
         else
             reads.push_back (k);
+
+        inSeek = k > 1024;
     }
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -639,6 +640,88 @@ TEST (SpectralStretch, RatiosJustOffOneNeitherSlipNorGlitch)
     }
 }
 
+namespace
+{
+/** A seek at source index 0, then the output latency rendered in one call (or primed), then
+    calls of the given lengths in turn; input at a whole number of samples per output sample.
+    The transposition changes at output sample changeAt, where a call always ends. */
+std::vector<float> renderInCalls (bool prime, const std::vector<int>& lengths, int inputPerOutput, int length, int changeAt)
+{
+    ovk::SpectralStretch engine;
+    engine.configure (2, block, interval);
+    engine.setTransposeFactor (1.5f);
+    engine.setFormantFactor (1.2f);
+
+    std::vector<float> in ((size_t) 65536), out ((size_t) length), sink ((size_t) engine.outputLatency());
+    int64_t position = 0;
+
+    const auto feed = [&] (int k)
+    {
+        for (int i = 0; i < k; ++i)
+            in[(size_t) i] = harmonicTone (180.0, 6, position + i) + ((position + i) % 3000 == 0 ? 0.8f : 0.0f);
+
+        position += k;
+        return in.data();
+    };
+    const auto call = [&] (int k, float* to, int m)
+    {
+        const float* inputs[] = { feed (k), in.data() };
+        float* outputs[] = { to, to };
+        engine.process (inputs, k, outputs, m);
+    };
+
+    const auto k = engine.inputLatency();
+    const float* seekInput[] = { feed (k), in.data() };
+    engine.seek (seekInput, k, inputPerOutput);
+
+    const auto latency = engine.outputLatency();
+
+    if (prime)
+    {
+        const float* latencyInput[] = { feed (latency * inputPerOutput), in.data() };
+        engine.prime (latencyInput, latency * inputPerOutput);
+    }
+    else
+    {
+        call (latency * inputPerOutput, sink.data(), latency);
+    }
+
+    for (int done = 0, i = 0; done < length; ++i)
+    {
+        auto m = std::min (lengths[(size_t) i % lengths.size()], length - done);
+
+        if (done < changeAt && done + m > changeAt)
+            m = changeAt - done;
+
+        if (done == changeAt)
+            engine.setTransposeFactor (0.75f);
+
+        call (m * inputPerOutput, out.data() + done, m);
+        done += m;
+    }
+
+    return out;
+}
+} // namespace
+
+TEST (SpectralStretch, ThePrimedLatencyAndTheLengthsOfTheCallsLeaveTheOutputAsItIs)
+{
+    // A frame's work is spread over the calls before its output starts; however the calls fall,
+    // and with a change of transposition between two of them, the output is the same.
+    constexpr int length = 40000, changeAt = 17000;
+
+    for (const auto inputPerOutput : { 1, 2 })
+    {
+        SCOPED_TRACE (inputPerOutput);
+        const auto reference = renderInCalls (false, { 128 }, inputPerOutput, length, changeAt);
+
+        ASSERT_GT (*std::max_element (reference.begin(), reference.end()), 0.1f);
+        EXPECT_EQ (renderInCalls (true, { 128 }, inputPerOutput, length, changeAt), reference) << "primed";
+        EXPECT_EQ (renderInCalls (false, { 1, 7, 300 }, inputPerOutput, length, changeAt), reference) << "short and uneven calls";
+        EXPECT_EQ (renderInCalls (false, { 4096 }, inputPerOutput, length, changeAt), reference) << "long calls";
+    }
+}
+
 TEST (SpectralStretch, SilenceGivesSilence)
 {
     Stretch s (2);
@@ -689,7 +772,10 @@ TEST (SpectralStretch, RendersWithoutAllocating)
         s.engine.process (in, random.nextInt (4096), out, m);
 
         if (b % 500 == 0)
+        {
             s.engine.seek (in, 2205, 2.0);
+            s.engine.prime (in, 4096);
+        }
     }
 
     EXPECT_EQ (counter.count(), 0);

@@ -2,7 +2,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -71,5 +75,83 @@ void stretchOneSecond (benchmark::State& state)
     state.SetLabel ((juce::String (modes[state.range (0)]) + ", per second of stereo audio").toStdString());
 }
 BENCHMARK (stretchOneSecond)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
+
+// Six stereo tracks at 48 kHz in 128-sample blocks, all re-seeked in the same block (a
+// pattern restart), transposed +3 semitones at the ratio given in hundredths: the time of the
+// seek block and of the blocks after it, which must each stay inside the 2.67 ms a block lasts.
+void reseekSixTracks (benchmark::State& state)
+{
+    constexpr int numTracks = 6, block = 128, blocksAfter = 120;
+    constexpr double rate = 48000.0;
+    const auto stretch = (double) state.range (0) / 100.0;
+
+    OVTimeStretcher::Params params;
+    params.transpose = upThree;
+
+    std::array<std::unique_ptr<OVTimeStretcher>, numTracks> tracks;
+    std::array<int64_t, numTracks> positions {};
+
+    for (auto& t : tracks)
+    {
+        t = std::make_unique<OVTimeStretcher>();
+        t->configure (rate);
+    }
+
+    juce::AudioBuffer<float> out (2, block);
+    const auto& loop = sourceLoop();
+    const auto provider = [&] (int)
+    { return params; };
+
+    const auto renderBlock = [&]
+    {
+        const auto start = std::chrono::steady_clock::now();
+
+        for (int t = 0; t < numTracks; ++t)
+        {
+            auto& position = positions[(size_t) t];
+            const auto reader = [&] (float* const* in, int k)
+            {
+                if (in != nullptr)
+                    for (int i = 0; i < k; ++i)
+                        in[0][i] = in[1][i] = loop[(size_t) ((position + i) % (int64_t) loop.size())];
+
+                position += k;
+            };
+            tracks[(size_t) t]->process (out.getArrayOfWritePointers(), 2, block, stretch, reader, provider);
+        }
+
+        benchmark::DoNotOptimize (out.getReadPointer (0));
+        return std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+    };
+
+    std::vector<double> seekBlocks, laterBlocks;
+
+    for (auto _ : state)
+    {
+        for (int t = 0; t < numTracks; ++t)
+        {
+            tracks[(size_t) t]->requestReset();
+            positions[(size_t) t] = 1000 * t;
+        }
+
+        seekBlocks.push_back (renderBlock());
+
+        for (int b = 0; b < blocksAfter; ++b)
+            laterBlocks.push_back (renderBlock());
+    }
+
+    const auto percentile = [] (std::vector<double> v, double q)
+    {
+        std::sort (v.begin(), v.end());
+        return v.empty() ? 0.0 : v[(size_t) std::min ((double) v.size() - 1.0, q * (double) v.size())];
+    };
+
+    state.counters["seek_max_us"] = percentile (seekBlocks, 1.0);
+    state.counters["seek_p50_us"] = percentile (seekBlocks, 0.5);
+    state.counters["later_max_us"] = percentile (laterBlocks, 1.0);
+    state.counters["later_p99_us"] = percentile (laterBlocks, 0.99);
+    state.SetLabel ("per re-seek of six stereo tracks and 120 blocks after it");
+}
+BENCHMARK (reseekSixTracks)->Arg (120)->Arg (80)->Unit (benchmark::kMillisecond)->Iterations (40);
 
 } // namespace

@@ -238,20 +238,25 @@ void SpectralStretch::configure (int channels, int blockLength, int intervalLeng
 
 void SpectralStretch::reset() noexcept
 {
+    // Only the input before the new start is ever read before it is written: by the first
+    // windows and by the output latency's direct samples.
+    const auto before = std::min ((size_t) (block + outputLatency()), (size_t) inputMask + 1);
+
     for (auto& ch : channelData)
     {
-        std::fill (ch.input.begin(), ch.input.end(), 0.0f);
+        std::fill (ch.input.end() - (long) before, ch.input.end(), 0.0f);
         std::fill (ch.output.begin(), ch.output.end(), 0.0f);
         ch.lastInput = 0.0f;
     }
 
     std::fill (windowSum.begin(), windowSum.end(), 0.0f);
     std::fill (outputPhase.begin(), outputPhase.end(), 0.0f);
-    inputEnd = outputPosition = nextFrame = lastCentre = 0;
+    inputEnd = outputPosition = nextFrame = lastCentre = lastOutputCentre = 0;
     havePrevious = false;
+    firstFrame = queuedFrames = 0;
     lastRate = 1.0;
     lastHeld = 1.0f;
-    directOffset = 0;
+    directOffset = directReadOffset = 0;
     directSteady = false;
     directGain = directTarget = 0.0f;
 
@@ -297,9 +302,64 @@ void SpectralStretch::seek (const float* const* inputs, int count, double playba
         lastRate = 1.0 / playbackRate;
 
     // The window centred on the first sample given; its centre is heard outputLatency() later.
-    renderFrame (inputEnd, lastRate, true);
-    nextFrame = interval;
+    startFrame (0, inputEnd, lastRate, true);
+    finishFrame();
+
+    // Stretched, the next frame comes far enough that its first held sample is heard half an
+    // interval after this frame's centre, so that it can be computed over the blocks after the
+    // seek; it still overlaps this frame's input and output. Compressed, the next frame holds
+    // the input that follows this one's and is heard at once.
+    const auto reach = 0.5 * interval;
+    const auto spread = lastRate > 1.0 ? reach * lastRate / (lastRate - 1.0) : (double) (block / 2) + reach;
+    seekDistance = lastRate >= 1.0 ? (int) std::max ((double) interval, std::min ((double) (block / 2) + reach, spread)) : interval;
+    nextFrame = seekDistance;
     directTarget = directGain = isIdentity (playbackRate == 1.0) ? 1.0f : 0.0f;
+    directReadOffset = directOffset;
+}
+
+void SpectralStretch::prime (const float* const* inputs, int inputCount) noexcept
+{
+    if (plans == nullptr)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+    inputCount = std::max (inputCount, 0);
+    const auto start = takeInput (inputs, inputCount);
+
+    const auto from = outputPosition;
+    const auto to = from + outputLatency();
+
+    while (nextFrame < to)
+    {
+        startFrame (nextFrame, start + (int64_t) std::llround ((double) (nextFrame - from) * inputCount / (double) (to - from)), lastRate, false);
+        nextFrame += interval;
+    }
+
+    // The output skipped holds nothing heard; a frame already due is finished now, those still
+    // in time spread their work over the blocks from here, one after the other.
+    while (queuedFrames > 0 && working().deadline <= to)
+        finishFrame();
+
+    auto free = to;
+
+    for (int i = 0; i < queuedFrames; ++i)
+    {
+        auto& f = frames[(size_t) ((firstFrame + i) % 2)];
+        f.scheduleStart = std::max (f.scheduleStart, free);
+        free = f.deadline;
+    }
+
+    for (auto i = from; i < to; ++i)
+    {
+        const auto slot = (size_t) ((uint64_t) i & outputMask);
+        windowSum[slot] = 0.0f;
+
+        for (auto& ch : channelData)
+            ch.output[slot] = 0.0f;
+    }
+
+    outputPosition = to;
+    directGain = directTarget;
 }
 
 void SpectralStretch::process (const float* const* inputs, int inputCount, float* const* outputs, int outputCount) noexcept
@@ -308,9 +368,8 @@ void SpectralStretch::process (const float* const* inputs, int inputCount, float
         return;
 
     const juce::ScopedNoDenormals noDenormals;
-    const auto start = inputEnd;
     inputCount = std::max (inputCount, 0);
-    pushInput (inputs, inputCount);
+    const auto start = takeInput (inputs, inputCount);
     directTarget = isIdentity (inputCount == outputCount) ? 1.0f : 0.0f;
 
     for (int done = 0; done < outputCount;)
@@ -318,21 +377,36 @@ void SpectralStretch::process (const float* const* inputs, int inputCount, float
         if (outputPosition == nextFrame)
         {
             // The input that belongs to this moment of the output, as the ratio of the call says.
+            while (queuedFrames > 0)
+                finishFrame();
+
             const auto end = start + (int64_t) std::llround ((double) done * inputCount / outputCount);
-            renderFrame (end, lastRate, false);
+            startFrame (outputPosition, end, lastRate, false);
             nextFrame += interval;
         }
 
         const auto n = (int) std::min ((int64_t) (outputCount - done), nextFrame - outputPosition);
+        advanceFrame (outputPosition + n);
         emit (outputs, done, n);
         done += n;
     }
 }
 
+int64_t SpectralStretch::takeInput (const float* const* inputs, int count) noexcept
+{
+    // The frames in progress still read their windows from the input ring.
+    while (queuedFrames > 0 && inputEnd + count - (working().analysisEnd - block) > (int64_t) inputMask + 1)
+        finishFrame();
+
+    const auto start = inputEnd;
+    pushInput (inputs, count);
+    return start;
+}
+
 bool SpectralStretch::isIdentity (bool sameCounts) const noexcept
 {
     const auto envelopeMoves = compensatePitch ? formant != transpose : formant != 1.0f;
-    return sameCounts && directSteady && transpose == 1.0f && ! envelopeMoves;
+    return sameCounts && transpose == 1.0f && ! envelopeMoves;
 }
 
 void SpectralStretch::pushInput (const float* const* inputs, int count) noexcept
@@ -467,11 +541,19 @@ void SpectralStretch::emit (float* const* outputs, int offset, int count) noexce
     {
         const auto slot = (size_t) ((uint64_t) (outputPosition + i) & outputMask);
         const auto gain = 1.0f / std::max (windowSum[slot], 0.2f);
-        const auto direct = (size_t) ((uint64_t) (outputPosition + i + directOffset) & inputMask);
         windowSum[slot] = 0.0f;
 
-        if (directGain != directTarget)
-            directGain = directTarget > directGain ? std::min (directTarget, directGain + directStep) : std::max (directTarget, directGain - directStep);
+        // A frame that moved the mapping by a sample would slip the input read at full gain;
+        // the input fades out along the old mapping and back in along the new one.
+        if (directGain == 0.0f)
+            directReadOffset = directOffset;
+
+        const auto target = directSteady && directReadOffset == directOffset ? directTarget : 0.0f;
+
+        if (directGain != target)
+            directGain = target > directGain ? std::min (target, directGain + directStep) : std::max (target, directGain - directStep);
+
+        const auto direct = (size_t) ((uint64_t) (outputPosition + i + directReadOffset) & inputMask);
 
         for (int c = 0; c < numChannels; ++c)
         {
@@ -485,14 +567,20 @@ void SpectralStretch::emit (float* const* outputs, int offset, int count) noexce
     outputPosition += count;
 }
 
-void SpectralStretch::renderFrame (int64_t analysisEnd, double rate, bool forceReset) noexcept
+void SpectralStretch::startFrame (int64_t at, int64_t analysisEnd, double rate, bool forceReset) noexcept
 {
+    if (queuedFrames == (int) frames.size())
+        finishFrame();
+
+    auto& f = frames[(size_t) ((firstFrame + queuedFrames) % 2)];
     const auto centre = analysisEnd - inputLatency();
     const auto hop = centre - lastCentre;
     const auto measured = havePrevious && ! forceReset && hop > 0;
+    const auto outputCentre = at + outputLatency();
+    const auto outputHop = outputCentre - lastOutputCentre;
 
     if (measured)
-        rate = (double) interval / (double) hop;
+        rate = (double) outputHop / (double) hop;
 
     lastRate = rate;
 
@@ -510,8 +598,6 @@ void SpectralStretch::renderFrame (int64_t analysisEnd, double rate, bool forceR
     if (! transient && reach < (int64_t) (onsetReach * block))
         findHeldRange (centre, heldFrom, heldTo);
 
-    analyse (centre, heldFrom, heldTo);
-
     // Moving the onset by (rate - 1) x its offset puts it where the stretch maps it, in every
     // frame that holds it, so it adds up to one sharp onset.
     const auto timeShift = (rate - 1.0) * onsetOffset;
@@ -523,20 +609,113 @@ void SpectralStretch::renderFrame (int64_t analysisEnd, double rate, bool forceR
     const auto growth = measured ? (held / lastHeld) * (held / lastHeld) : 1.0f;
     lastHeld = held;
 
-    const auto numPeaks = findPeaks();
-    placeRegions (numPeaks, measured ? hop : 0, transient, onsetOffset, timeShift, growth);
-    synthesise (numPeaks);
+    // The parameters of this moment hold for the whole frame, however its steps are spread.
+    f.analysisEnd = analysisEnd;
+    f.centre = centre;
+    f.outputCentre = outputCentre;
+    f.hop = measured ? hop : 0;
+    f.outputHop = outputHop;
+    f.transient = transient;
+    f.onsetOffset = onsetOffset;
+    f.timeShift = timeShift;
+    f.growth = growth;
+    f.heldFrom = heldFrom;
+    f.heldTo = heldTo;
+    f.empty = empty;
+    f.transpose = transpose;
+    f.formant = formant;
+    f.compensatePitch = compensatePitch;
+    // A frame on the mapping the output takes the input along keeps the input's phases, so
+    // that its synthesis matches the input where the two crossfade.
+    f.keepInputPhases = measured && centre - outputCentre == directOffset && isIdentity (true);
+    f.step = 0;
 
-    const auto outputCentre = outputPosition + outputLatency();
-    addFrame (outputCentre, transient ? (int) std::lround (timeShift) : 0, empty, heldTo);
+    // Stretched far, the next frame reaches back to the start of what this one holds only
+    // interval - (its distance from the centre) later in the output, and rises from there;
+    // until it has, this frame is alone there, as the seek's own frame is after its centre.
+    const auto half = block / 2;
+    f.alone = empty >= half ? block - half : 0;
+
+    if (! transient && empty > 0 && empty < half)
+        f.alone = (int) std::clamp ((double) interval - (half - empty) - interval / rate + 4 * sectionLength, 0.0, (double) (block - half));
+
+    // Nothing is added before the first held sample of the window, moved with an onset or not.
+    const auto shift = transient ? (int) std::lround (timeShift) : 0;
+    f.scheduleStart = at;
+    f.deadline = at + interval + std::max (0, std::min (empty, empty + shift));
+    ++queuedFrames;
 
     // Frames one interval apart in both input and output map every output sample to one input
     // sample, which an untransposed output can then take as it is.
     directSteady = forceReset || centre - outputCentre == directOffset;
     directOffset = centre - outputCentre;
-    currentSpectrum = 1 - currentSpectrum;
     lastCentre = centre;
+    lastOutputCentre = outputCentre;
     havePrevious = true;
+}
+
+void SpectralStretch::runStep() noexcept
+{
+    // Each channel's analysis, the regions, then each channel's synthesis and the overlap.
+    auto& f = working();
+    const auto step = f.step++;
+
+    if (step < numChannels)
+    {
+        if (step == 0)
+            std::fill (power.begin(), power.end(), 0.0f);
+
+        analyse (step, f.centre, f.heldFrom, f.heldTo);
+        return;
+    }
+
+    if (step == numChannels)
+    {
+        f.numPeaks = findPeaks();
+        placeRegions (f.numPeaks, f.hop, f.transient, f.onsetOffset, f.timeShift, f.growth, f.keepInputPhases);
+        return;
+    }
+
+    synthesise (step - numChannels - 1, f.numPeaks);
+
+    if (f.step < stepsPerFrame())
+        return;
+
+    addFrame (f.outputCentre, f.transient ? (int) std::lround (f.timeShift) : 0, f.empty, f.heldTo, f.alone);
+    currentSpectrum = 1 - currentSpectrum;
+    firstFrame = 1 - firstFrame;
+    --queuedFrames;
+}
+
+void SpectralStretch::finishFrame() noexcept
+{
+    for (const auto queued = queuedFrames; queuedFrames == queued && queued > 0;)
+        runStep();
+}
+
+void SpectralStretch::advanceFrame (int64_t until) noexcept
+{
+    // A frame is due whole at its deadline; its steps are spread evenly until then.
+    while (queuedFrames > 0)
+    {
+        const auto& f = working();
+        const auto span = f.deadline - f.scheduleStart;
+
+        if (span <= 0 || until >= f.deadline)
+        {
+            finishFrame();
+            continue;
+        }
+
+        const auto due = (int) ((std::max ((int64_t) 0, until - f.scheduleStart) * stepsPerFrame() + span - 1) / span);
+        const auto queued = queuedFrames;
+
+        while (queuedFrames == queued && f.step < due)
+            runStep();
+
+        if (queuedFrames == queued)
+            return;
+    }
 }
 
 float SpectralStretch::heldShare (int empty) const noexcept
@@ -553,14 +732,11 @@ float SpectralStretch::heldShare (int empty) const noexcept
     return std::max (sum / (0.5f * (float) block), 1.0e-6f);
 }
 
-void SpectralStretch::analyse (int64_t centre, int heldFrom, int heldTo) noexcept
+void SpectralStretch::analyse (int c, int64_t centre, int heldFrom, int heldTo) noexcept
 {
     const auto half = block / 2;
     const auto right = block - half;
 
-    std::fill (power.begin(), power.end(), 0.0f);
-
-    for (int c = 0; c < numChannels; ++c)
     {
         auto& ch = channelData[(size_t) c];
         const auto& ring = ch.input;
@@ -614,6 +790,15 @@ int SpectralStretch::findPeaks() noexcept
     // partial's side lobes stay in its region instead of moving as partials of their own.
     constexpr int reach = 4;
 
+    // A constant is a partial at frequency 0, its lobe mirrored around it; transposed, it
+    // stays where it is rather than moving with the region of the partial above it.
+    if (power[0] > threshold && std::all_of (power.begin() + 1, power.begin() + reach + 1, [&] (float q)
+                                             { return power[0] > q; }))
+    {
+        peaks[0].bin = 0;
+        peaks[(size_t) count++].frequency = 0.0;
+    }
+
     for (int k = reach; k < bins - reach; ++k)
     {
         const auto p = power[(size_t) k];
@@ -641,9 +826,9 @@ int SpectralStretch::findPeaks() noexcept
     return count;
 }
 
-void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, double onsetOffset, double timeShift, float growth) noexcept
+void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, double onsetOffset, double timeShift, float growth, bool keepInputPhases) noexcept
 {
-    const auto t = (double) transpose;
+    const auto t = (double) working().transpose;
     const auto binToRadians = twoPi / fftSize;
     const auto delay = onsetOffset + timeShift;
 
@@ -725,8 +910,8 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
         }
 
         const auto target = peak.frequency * t;
-        const auto phase = peak.aligned ? wrapPhase (peak.inputPhase + binToRadians * (peak.frequency * onsetOffset - target * delay))
-                                        : wrapPhase ((double) outputPhase[(size_t) std::clamp ((int) std::lround (target), 0, bins - 1)] + target * binToRadians * interval);
+        const auto phase = peak.aligned || keepInputPhases ? wrapPhase (peak.inputPhase + binToRadians * (peak.frequency * onsetOffset - target * delay))
+                                                           : wrapPhase ((double) outputPhase[(size_t) std::clamp ((int) std::lround (target), 0, bins - 1)] + target * binToRadians * (double) working().outputHop);
         peak.phase = (float) phase;
         peak.rotation = std::polar (1.0f, (float) (phase - peak.inputPhase));
         totalPower += p;
@@ -735,7 +920,7 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
 
     alignedShare = totalPower > 0.0 ? (float) (alignedPower / totalPower) : 0.0f;
 
-    const auto envelopeScale = compensatePitch ? (double) formant : (double) formant * t;
+    const auto envelopeScale = working().compensatePitch ? (double) working().formant : (double) working().formant * t;
     const auto moveEnvelope = numPeaks > 0 && std::abs (envelopeScale - t) > 1.0e-6;
 
     if (moveEnvelope)
@@ -803,16 +988,29 @@ void SpectralStretch::measureEnvelope() noexcept
     std::copy (envelopeTarget.begin(), envelopeTarget.end(), logEnvelope.begin());
     maxFilter (logEnvelope.data(), bins, reach);
 
+    // Below the lowest harmonic and above the highest there is nothing to move: the envelope
+    // holds their level there instead of falling into the empty band, a slope that a shift
+    // would lift the outermost partials by. Bins far below the loudest anchor nothing either.
+    const auto loudest = 0.5f * fastLog (maxPower + floor);
     auto count = 0;
 
     for (int k = 0; k < bins; ++k)
-        if (envelopeTarget[(size_t) k] >= logEnvelope[(size_t) k] || k == 0 || k + 1 == bins)
+        if (envelopeTarget[(size_t) k] >= logEnvelope[(size_t) k] && envelopeTarget[(size_t) k] > loudest - maxLogGain)
             anchors[(size_t) count++] = k;
+
+    // The loudest bin is always one of them.
+    std::fill (envelopeTarget.begin(), envelopeTarget.begin() + anchors.front(), envelopeTarget[(size_t) anchors.front()]);
+    std::fill (envelopeTarget.begin() + anchors[(size_t) count - 1] + 1, envelopeTarget.end(), envelopeTarget[(size_t) anchors[(size_t) count - 1]]);
 
     const auto y = [&] (int i)
     { return envelopeTarget[(size_t) anchors[(size_t) std::clamp (i, 0, count - 1)]]; };
+
+    // Spectra fall by octaves, so harmonics far apart are joined along the logarithm of
+    // their frequency: a tone whose harmonics lie closer than the base has its only anchors
+    // at the few that top their surroundings, and a chord in linear frequency would pass
+    // far above the ones between them.
     const auto x = [&] (int i)
-    { return (float) anchors[(size_t) std::clamp (i, 0, count - 1)]; };
+    { return fastLog (1.0f + (float) anchors[(size_t) std::clamp (i, 0, count - 1)]); };
     const auto slope = [&] (int i)
     { return i <= 0 || i >= count - 1 ? 0.0f : (y (i + 1) - y (i - 1)) / (x (i + 1) - x (i - 1)); };
 
@@ -823,7 +1021,7 @@ void SpectralStretch::measureEnvelope() noexcept
 
         for (auto k = anchors[(size_t) i] + 1; k < anchors[(size_t) i + 1]; ++k)
         {
-            const auto f = ((float) k - x0) / width, f2 = f * f, f3 = f2 * f;
+            const auto f = (fastLog (1.0f + (float) k) - x0) / width, f2 = f * f, f3 = f2 * f;
             envelopeTarget[(size_t) k] = (2 * f3 - 3 * f2 + 1) * y0 + (f3 - 2 * f2 + f) * m0 + (-2 * f3 + 3 * f2) * y1 + (f3 - f2) * m1;
         }
     }
@@ -895,11 +1093,10 @@ float SpectralStretch::envelopeAt (double bin) const noexcept
     return logEnvelope[(size_t) i] + f * (logEnvelope[(size_t) i + 1] - logEnvelope[(size_t) i]);
 }
 
-void SpectralStretch::synthesise (int numPeaks) noexcept
+void SpectralStretch::synthesise (int c, int numPeaks) noexcept
 {
     const auto scale = 1.0f / (float) fftSize;
 
-    for (int c = 0; c < numChannels; ++c)
     {
         auto& ch = channelData[(size_t) c];
         const auto* measured = current (c);
@@ -941,7 +1138,7 @@ void SpectralStretch::synthesise (int numPeaks) noexcept
     }
 }
 
-void SpectralStretch::addFrame (int64_t centre, int contentShift, int empty, int full) noexcept
+void SpectralStretch::addFrame (int64_t centre, int contentShift, int empty, int full, int alone) noexcept
 {
     // The frame holds the input windowed around its centre, the part that moves with an onset
     // moved by contentShift; the sum of both windows at every sample normalises the overlap.
@@ -949,9 +1146,9 @@ void SpectralStretch::addFrame (int64_t centre, int contentShift, int empty, int
     // sample), so they add neither sound nor weight, and the frame rises over the sections after
     // them, where the passage's start (faded in or cut) and the spill around it lie: the frames
     // before hold those samples whole.
-    // The seek's own frame holds nothing before its centre and is alone in holding the passage's
-    // first samples until the next frame's first held one; windowed again after its centre, the
-    // overlap there would thin below the floor of the sum.
+    // A frame alone in holding the passage's first samples for the first alone samples after its
+    // centre, until the next frame's first held one, is not windowed again there: the overlap
+    // would thin below the floor of the sum.
     // Samples from full on held nothing either (an onset the frame leaves to its own frames);
     // the frame falls over the sections before them.
     const auto half = block / 2;
@@ -988,7 +1185,7 @@ void SpectralStretch::addFrame (int64_t centre, int contentShift, int empty, int
     {
         const auto n = half + j;
         const auto slot = (size_t) ((uint64_t) (centre + j) & outputMask);
-        const auto flat = first && j >= 0;
+        const auto flat = j >= 0 && j < alone;
         const auto w = flat ? 1.0f : window[(size_t) n];
         const auto index = (size_t) (j < 0 ? fftSize + j : j);
         const auto a = n - contentShift;

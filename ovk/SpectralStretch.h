@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <complex>
 #include <cstdint>
 #include <memory>
@@ -17,7 +18,10 @@ namespace ovk
     steady partials under it keep theirs running. Transposition moves the bins in the frequency
     domain, and a smooth spectral envelope can be kept in place or moved on its own.
     Untransposed at one input sample per output sample, the output is the input itself, delayed
-    by blockSamples().
+    by inputLatency() + outputLatency().
+
+    A frame is computed in steps over the interval before its output starts, so that the work
+    of each process() call stays small however short the calls are.
 
     Identical channels give identical outputs: all channels share one phase decision per bin.
 
@@ -36,14 +40,21 @@ public:
     /** Forgets all input and output; the next output starts from silence. */
     void reset() noexcept;
 
-    /** Resets and takes count input samples as the start of a new passage. The first sample
-        given is heard after outputLatency() output samples, when the next process() calls pass
-        input at playbackRate input samples per output sample. */
+    /** Resets and takes count input samples as the start of a new passage. Given
+        inputLatency() samples, the first is heard after outputLatency() output samples, when
+        the next process() calls pass input at playbackRate input samples per output sample;
+        each sample fewer moves the passage one input sample later. */
     void seek (const float* const* inputs, int count, double playbackRate) noexcept;
 
     /** Takes inputCount samples of every channel and writes exactly outputCount samples of
         every channel. Before configure() it does nothing. */
     void process (const float* const* inputs, int inputCount, float* const* outputs, int outputCount) noexcept;
+
+    /** Right after seek(): takes the input owed to the first outputLatency() output samples, at
+        the seek's rate, without rendering those samples; the next process() writes the first
+        sample given to seek(). Cheaper than rendering the latency and dropping it, and the
+        same output. */
+    void prime (const float* const* inputs, int inputCount) noexcept;
 
     /** Frequency ratio of the output to the input; values that are not positive and finite
         are ignored. */
@@ -63,8 +74,12 @@ public:
     /** Input samples between the newest input and the centre of the window being analysed. */
     int inputLatency() const noexcept { return block - block / 2; }
 
-    /** Output samples between the output written and the centre of the newest frame. */
-    int outputLatency() const noexcept { return block / 2; }
+    /** Output samples between the output written and the centre of the newest frame: half a
+        window, and the interval over which the frame is computed. */
+    int outputLatency() const noexcept { return block / 2 + interval; }
+
+    /** After seek(): output samples from the centre of the seek's frame to that of the next. */
+    int firstFrameDistance() const noexcept { return seekDistance; }
 
 private:
     using Complex = std::complex<float>;
@@ -102,6 +117,18 @@ private:
 
     struct Plans;
 
+    // A frame between its start, where its input and parameters are taken, and its deadline,
+    // where its output begins.
+    struct Frame
+    {
+        int64_t analysisEnd = 0, centre = 0, outputCentre = 0, hop = 0, outputHop = 0;
+        int64_t scheduleStart = 0, deadline = 0;
+        bool transient = false, compensatePitch = false, keepInputPhases = false;
+        double onsetOffset = 0.0, timeShift = 0.0;
+        float growth = 1.0f, transpose = 1.0f, formant = 1.0f;
+        int heldFrom = 0, heldTo = 0, empty = 0, alone = 0, numPeaks = 0, step = 0;
+    };
+
     Complex* current (int c) noexcept { return channelData[(size_t) c].spectra[currentSpectrum].get() + guard; }
     Complex* previous (int c) noexcept { return channelData[(size_t) c].spectra[1 - currentSpectrum].get() + guard; }
 
@@ -109,14 +136,19 @@ private:
     void pushInput (const float* const* inputs, int count) noexcept;
     void detectOnsets (int64_t start, int count) noexcept;
     void emit (float* const* outputs, int offset, int count) noexcept;
-    void renderFrame (int64_t analysisEnd, double rate, bool forceReset) noexcept;
-    void analyse (int64_t centre, int heldFrom, int heldTo) noexcept;
+    int64_t takeInput (const float* const* inputs, int count) noexcept;
+    void startFrame (int64_t at, int64_t analysisEnd, double rate, bool forceReset) noexcept;
+    void runStep() noexcept;
+    void finishFrame() noexcept;
+    void advanceFrame (int64_t until) noexcept;
+    int stepsPerFrame() const noexcept { return 2 * numChannels + 1; }
+    void analyse (int channel, int64_t centre, int heldFrom, int heldTo) noexcept;
     int findPeaks() noexcept;
     void measureEnvelope() noexcept;
-    void placeRegions (int numPeaks, int64_t hop, bool transient, double onsetOffset, double timeShift, float growth) noexcept;
-    void synthesise (int numPeaks) noexcept;
+    void placeRegions (int numPeaks, int64_t hop, bool transient, double onsetOffset, double timeShift, float growth, bool keepInputPhases) noexcept;
+    void synthesise (int channel, int numPeaks) noexcept;
     float heldShare (int empty) const noexcept;
-    void addFrame (int64_t centre, int contentShift, int empty, int full) noexcept;
+    void addFrame (int64_t centre, int contentShift, int empty, int full, int alone) noexcept;
     int64_t onsetReachAt (double rate) const noexcept;
     void findHeldRange (int64_t centre, int& from, int& to) const noexcept;
     bool findOnsetNear (int64_t centre, int64_t reach, int64_t& onset) const noexcept;
@@ -125,7 +157,7 @@ private:
     void maxFilter (float* data, int count, int reach) noexcept;
     void smoothEnvelope() noexcept;
 
-    int numChannels = 0, block = 0, interval = 0, fftSize = 0, bins = 0;
+    int numChannels = 0, block = 0, interval = 0, fftSize = 0, bins = 0, seekDistance = 0;
     static constexpr int guard = 2;
     std::unique_ptr<Plans> plans;
     std::vector<Channel> channelData;
@@ -143,7 +175,10 @@ private:
     float alignedShare = 0.0f; // of the frame's power that moves with its onset
 
     uint32_t inputMask = 0, outputMask = 0;
-    int64_t inputEnd = 0, outputPosition = 0, nextFrame = 0, lastCentre = 0;
+    int64_t inputEnd = 0, outputPosition = 0, nextFrame = 0, lastCentre = 0, lastOutputCentre = 0;
+    std::array<Frame, 2> frames; // queued in order from firstFrame
+    int firstFrame = 0, queuedFrames = 0;
+    Frame& working() noexcept { return frames[(size_t) firstFrame]; }
     bool havePrevious = false;
     double lastRate = 1.0;
     float lastHeld = 1.0f; // share of the last frame's window that held input
@@ -153,6 +188,7 @@ private:
     // Untransposed at one input sample per output sample, the output is the input itself, so
     // that it stays exact; the synthesis keeps running and takes over with a short crossfade.
     int64_t directOffset = 0; // input index minus output index of the newest frame
+    int64_t directReadOffset = 0; // the one the output reads the input with
     bool directSteady = false;
     float directGain = 0.0f, directTarget = 0.0f, directStep = 1.0f / 64.0f;
     bool compensatePitch = false;

@@ -22,7 +22,7 @@ void OVTimeStretcher::configure (double sampleRate)
             engine->setFormantBase ((float) (formantBaseHz / r));
 
         for (auto& channel : input)
-            channel.assign ((size_t) std::max (inputCapacity, stereo.blockSamples() + stereo.intervalSamples()), 0.0f);
+            channel.assign ((size_t) std::max ((stereo.outputLatency() + 1) * maxReadPerOutput, stereo.blockSamples()), 0.0f);
 
         configuredRate = sampleRate;
         rebuildNeeded = false;
@@ -39,11 +39,9 @@ void OVTimeStretcher::release() noexcept
     rebuildNeeded = true;
 }
 
-int OVTimeStretcher::chunkLength (int remaining, double rate, const Params& p) const noexcept
+int OVTimeStretcher::chunkLength (int remaining, const Params& p) noexcept
 {
-    // m <= rate x 65534 keeps every read inside the input buffers.
-    const auto cmax = (int) std::min (rate * (inputCapacity - 2), (double) maxChunk);
-    return std::max (std::min ({ remaining, maxChunk, std::max (p.maximumBlock, 1), cmax }), 1);
+    return std::max (std::min ({ remaining, maxChunk, std::max (p.maximumBlock, 1) }), 1);
 }
 
 void OVTimeStretcher::feedChunk (ovk::SpectralStretch& engine, float* const* out, int m, double rate, const Params& p, SourceReader& reader) noexcept
@@ -59,45 +57,53 @@ void OVTimeStretcher::feedChunk (ovk::SpectralStretch& engine, float* const* out
     const auto k = (int) ((int64_t) std::floor (carry + outputSinceSeek / rate) - inputSinceSeek);
     inputSinceSeek += k;
 
+    const auto read = readSkipping (reader, k, m);
     float* in[2] = { input[0].data(), input[1].data() };
-    reader (in, k);
-
-    engine.setTransposeFactor (p.transpose);
-    engine.setFormantFactor (p.formant, false);
-    engine.process (in, k, out, m);
-    lastParams = p;
+    applyParams (engine, p);
+    engine.process (in, read, out, m);
 }
 
 void OVTimeStretcher::seek (ovk::SpectralStretch& engine, int channels, double rate, SourceReader& reader, ParamsProvider& params) noexcept
 {
-    engine.reset();
     carry = 0.0;
-    outputSinceSeek = inputSinceSeek = 0;
     lastRate = rate;
     lastChannels = channels;
 
     const auto p = params (0);
-    lastParams = p;
-    engine.setTransposeFactor (p.transpose);
-    engine.setFormantFactor (p.formant, false);
+    applyParams (engine, p);
 
-    const auto k = engine.blockSamples() - engine.inputLatency();
+    const auto k = engine.inputLatency();
     float* in[2] = { input[0].data(), input[1].data() };
     reader (in, k);
     engine.seek (in, k, 1.0 / rate);
     resetNeeded = false;
 
-    // The engine's output latency is rendered and dropped, with the parameters of its moment.
+    // The input owed to the engine's output latency goes in at once, with the parameters of the
+    // next frame's moment; nothing is rendered to be dropped.
     const auto latency = engine.outputLatency();
-    float* sink[2] = { discard[0].data(), discard[1].data() };
+    applyParams (engine, params (engine.firstFrameDistance()));
+    outputSinceSeek = latency;
+    inputSinceSeek = (int64_t) std::floor (latency / rate);
+    engine.prime (in, readSkipping (reader, (int) inputSinceSeek, latency));
+}
 
-    for (int i = 0; i < latency;)
-    {
-        const auto chunk = params (i);
-        const auto m = chunkLength (latency - i, rate, chunk);
-        feedChunk (engine, sink, m, rate, chunk, reader);
-        i += m;
-    }
+int OVTimeStretcher::readSkipping (SourceReader& reader, int count, int outputCount) noexcept
+{
+    const auto read = std::min (count, outputCount * maxReadPerOutput);
+
+    if (read < count)
+        reader (nullptr, count - read);
+
+    float* in[2] = { input[0].data(), input[1].data() };
+    reader (in, read);
+    return read;
+}
+
+void OVTimeStretcher::applyParams (ovk::SpectralStretch& engine, const Params& p) noexcept
+{
+    engine.setTransposeFactor (p.transpose);
+    engine.setFormantFactor (p.formant, false);
+    lastParams = p;
 }
 
 void OVTimeStretcher::process (float* const* out, int channels, int numSamples, double rate, SourceReader reader, ParamsProvider params) noexcept
@@ -126,7 +132,7 @@ void OVTimeStretcher::process (float* const* out, int channels, int numSamples, 
     for (int done = 0; done < numSamples;)
     {
         const auto p = params (latency + done);
-        const auto m = chunkLength (numSamples - done, rate, p);
+        const auto m = chunkLength (numSamples - done, p);
         float* chunkOut[2] = { out[0] + done, channels == 2 ? out[1] + done : nullptr };
         feedChunk (engine, chunkOut, m, rate, p, reader);
         done += m;

@@ -17,8 +17,8 @@
     Parameters are asked for per chunk of at most 128 output samples, at the output offset
     where the audio fed with that chunk will be heard, so pitch changes land on slice
     boundaries. After every configuration, timing update or change of channel count the
-    next call re-seeks at the source position and discards the engine's output latency, so
-    the first sample heard lines up with the source position.
+    next call re-seeks at the source position and primes the engine with the input of its
+    output latency, so the first sample heard lines up with the source position.
 
     process() allocates nothing and takes no lock; the owner serialises all calls. */
 class OVTimeStretcher
@@ -57,14 +57,18 @@ public:
     };
 
     /** Writes the next numSamples source samples into channels and advances the source
-        position by as many. */
+        position by as many; with null channels it only advances. */
     using SourceReader = FunctionRef<void (float* const* channels, int numSamples)>;
 
     /** The parameters for an output offset counted from the start of the current block. */
     using ParamsProvider = FunctionRef<Params (int outputOffset)>;
 
     static constexpr int maxChunk = 128;
-    static constexpr int inputCapacity = 65536;
+
+    /** Source samples read per output sample at most: a faster rate reads only the end of
+        each chunk's source and skips the rest, so the cost per block stays bounded while the
+        source keeps its time. The track's own rates stay far below. */
+    static constexpr int maxReadPerOutput = 16;
     static constexpr double minRate = 0.0001;
     static constexpr double maxRate = 10000.0;
 
@@ -99,12 +103,13 @@ public:
 
 private:
     void seek (ovk::SpectralStretch& engine, int channels, double rate, SourceReader& reader, ParamsProvider& params) noexcept;
+    int readSkipping (SourceReader& reader, int count, int outputCount) noexcept;
+    void applyParams (ovk::SpectralStretch& engine, const Params& p) noexcept;
     void feedChunk (ovk::SpectralStretch& engine, float* const* out, int m, double rate, const Params& p, SourceReader& reader) noexcept;
-    int chunkLength (int remaining, double rate, const Params& p) const noexcept;
+    static int chunkLength (int remaining, const Params& p) noexcept;
 
     ovk::SpectralStretch mono, stereo;
     std::array<std::vector<float>, 2> input;
-    std::array<std::array<float, maxChunk>, 2> discard {};
 
     double configuredRate = 0.0;
 

@@ -365,12 +365,16 @@ void OVTrack::prepareToPlay()
 {
     const juce::ScopedLock sl (lock);
 
-    // The whole chain, whichever unit plays: a dry cue may end at any block.
-    volumeUnit.prepare();
-
-    if (! (stretcher.isPrepared() && stretcher.getConfiguredRate() == playhead.sampleRate))
+    if (! isStretcherReady())
         stretcher.configure (playhead.sampleRate);
 
+    prepareSample();
+}
+
+void OVTrack::prepareSample()
+{
+    // The whole chain, whichever unit plays: a dry cue may end at any block.
+    volumeUnit.prepare();
     channels = juce::jmin (playhead.trackChannels[index], state->sampleChannels);
     fadePosition = fadeLength;
     updateTiming (false, true);
@@ -420,19 +424,28 @@ void OVTrack::captureFadeTail() noexcept
     fadePosition = 0;
 }
 
+bool OVTrack::isStretcherReady() const noexcept
+{
+    return stretcher.isPrepared() && stretcher.getConfiguredRate() == playhead.sampleRate;
+}
+
 bool OVTrack::renderStretched (float* const* channelData, int numSamples) noexcept
 {
-    if (! stretcher.isPrepared() || numSamples < 1 || state->sampleLength <= 0 || channels == 0)
+    if (! isStretcherReady() || numSamples < 1 || state->sampleLength <= 0 || channels == 0)
         return false;
 
     const auto wrap = juce::jmax (state->loopLength, state->sampleLength, (int64_t) 1);
 
     const auto reader = [this, wrap] (float* const* input, int count)
     {
-        juce::AudioBuffer<float> view (input, channels, count);
-        const juce::ScopedLock ul (outputUnit->getLock());
-        outputUnit->setReadPosition (sourcePosition);
-        outputUnit->getNextAudioBlock ({ &view, 0, count });
+        if (input != nullptr)
+        {
+            juce::AudioBuffer<float> view (input, channels, count);
+            const juce::ScopedLock ul (outputUnit->getLock());
+            outputUnit->setReadPosition (sourcePosition);
+            outputUnit->getNextAudioBlock ({ &view, 0, count });
+        }
+
         sourcePosition = ((sourcePosition + count) % wrap + wrap) % wrap;
     };
 
@@ -527,8 +540,10 @@ void OVTrack::renderBlock (juce::AudioBuffer<float>& buffer, int numSamples) noe
 {
     const juce::ScopedLock sl (lock);
 
+    // A new sample is taken up here, but the stretcher is configured only where preparing
+    // belongs: until then the track stays silent.
     if (audioFile.isLoaded() && ! audioFile.isPrepared())
-        prepareToPlay();
+        prepareSample();
 
     const auto rendered = numSamples > 0 && renderStretched (buffer.getArrayOfWritePointers(), numSamples);
     const auto trackChannels = juce::jmin ((int) channels, buffer.getNumChannels());

@@ -118,6 +118,8 @@ public:
 
     void setUnitsEnabled (bool enabled);
 
+    /** Configures the stretcher for the playhead's rate (allocates) and takes up the sample.
+        Rendering stays silent until this has run at the current rate. */
     void prepareToPlay();
     void releaseResources();
     void updateTiming (bool captureTail, bool recalc);
@@ -157,6 +159,11 @@ public:
 
 private:
     void applyAutoFactor();
+
+    /** Takes up the loaded sample through the chain; allocates nothing, so the audio thread
+        may call it. */
+    void prepareSample();
+    bool isStretcherReady() const noexcept;
     bool renderStretched (float* const* channelData, int numSamples) noexcept;
     void applyPanAndVolume (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     void resetDiceUnits();

@@ -20,22 +20,34 @@ struct Source
     { return test::sineAt (441.0, sampleRate, i); };
     int64_t position = 0;
     int seeks = 0;
+    bool inSeek = false;
     std::vector<int> reads; // sizes of the reads that feed chunks
+    int64_t samplesRead = 0;
 
     void read (float* const* channels, int numChannels, int k)
     {
+        if (channels == nullptr)
+        {
+            position += k;
+            return;
+        }
+
+        samplesRead += k;
+
         for (int c = 0; c < numChannels; ++c)
             for (int i = 0; i < k; ++i)
                 channels[c][i] = signal (position + i);
 
         position += k;
 
-        // A re-seek reads half a block (2205 samples at 44.1 kHz) at once; chunk reads at the
-        // rates tested here stay far below.
+        // A re-seek reads half a block (2205 samples at 44.1 kHz) at once, then the input of
+        // the output latency; chunk reads at the rates tested here stay far below.
         if (k > 1024)
-            ++seeks;
+            seeks += inSeek ? 0 : 1;
         else
             reads.push_back (k);
+
+        inSeek = k > 1024;
     }
 };
 
@@ -137,6 +149,40 @@ TEST_F (TimeStretcher, RendersExactlyTheBlockAndConsumesOutputOverRate)
     }
 }
 
+TEST_F (TimeStretcher, SourceReadPerBlockIsBoundedAtEveryRate)
+{
+    struct Case
+    {
+        double rate;
+        bool readsAll; // every source sample the rate passes over
+    };
+
+    const Case cases[] = { { 0.125, true }, { 8.0, true }, { 0.01, false }, { OVTimeStretcher::minRate, false } };
+    constexpr int blockLength = 128;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        stretcher.requestReset();
+        render (blockLength, c.rate);
+        const auto start = source.position;
+        const auto readBefore = source.samplesRead;
+
+        for (int block = 0; block < 40; ++block)
+        {
+            const auto before = source.samplesRead;
+            render (blockLength, c.rate);
+            EXPECT_LE (source.samplesRead - before, blockLength * OVTimeStretcher::maxReadPerOutput);
+        }
+
+        const auto passed = source.position - start;
+        EXPECT_NEAR ((double) passed, 40 * blockLength / c.rate, 1.0) << "the source keeps its time";
+
+        if (c.readsAll)
+            EXPECT_EQ (source.samplesRead - readBefore, passed);
+    }
+}
+
 TEST_F (TimeStretcher, TransposedSineHasTheAskedPitch)
 {
     struct Case
@@ -183,6 +229,71 @@ TEST_F (TimeStretcher, FirstSampleAfterSeekLinesUpWithTheSourcePosition)
                     peak = j;
 
             EXPECT_NEAR (peak, expected, 44) << click;
+        }
+    }
+}
+
+TEST_F (TimeStretcher, FirstSampleAfterSeekIsTheSourcePositionAtAnyBlockLength)
+{
+    // At ratio 1 the output is the source itself; 22.05 kHz makes a block of odd length.
+    source.signal = [] (int64_t i)
+    { return (float) i * 1.0e-4f; };
+
+    for (const auto rate : { 22050.0, 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        stretcher.configure (rate);
+        source.position = 1000;
+        const auto out = render (256, 1.0);
+
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (out[(size_t) i], source.signal (1000 + i)) << i;
+    }
+}
+
+TEST_F (TimeStretcher, ASeekIntoATransposedStepLeavesNoBurst)
+{
+    // The source holds a constant from the seek on; transposed, a constant stays a constant.
+    source.signal = [] (int64_t)
+    { return 0.5f; };
+
+    for (const auto semitones : { 3.0f, -5.0f, 12.0f })
+    {
+        SCOPED_TRACE (semitones);
+        params.transpose = std::pow (2.0f, semitones / 12.0f);
+        stretcher.requestReset();
+        const auto out = render ((int) sampleRate / 2, 1.2);
+        auto worst = 0.0f, edge = 0.0f;
+
+        for (size_t i = 1; i + 1 < out.size(); ++i)
+        {
+            worst = std::max (worst, std::abs (out[i] - 0.5f));
+            edge = std::max (edge, std::abs (out[i + 1] - 2.0f * out[i] + out[i - 1]));
+        }
+
+        EXPECT_LT (worst, 0.05f);
+        EXPECT_LT (edge, 0.01f);
+    }
+}
+
+TEST_F (TimeStretcher, FarStretchedSineKeepsItsLevelFromTheSeekOn)
+{
+    // Stretched this far, every frame of the first seconds reaches back to the seek's first
+    // sample; each must be heard at the level of the source. 4400 samples hold 44 periods.
+    for (const auto rate : { 100.0, 300.0, 1000.0 })
+    {
+        SCOPED_TRACE (rate);
+        stretcher.requestReset();
+        const auto out = render ((int) sampleRate, rate);
+
+        for (size_t start = 0; start + 4400 <= out.size(); start += 4400)
+        {
+            auto sum = 0.0;
+
+            for (size_t i = start; i < start + 4400; ++i)
+                sum += (double) out[i] * out[i];
+
+            EXPECT_NEAR (20.0 * std::log10 (std::sqrt (sum / 4400.0) / (0.5 / std::sqrt (2.0))), 0.0, 0.5) << start;
         }
     }
 }

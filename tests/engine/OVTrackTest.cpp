@@ -2,13 +2,16 @@
 #include "OVDice.h"
 #include "OVPopupController.h"
 #include "OVProcessor.h"
+#include "support/AllocationCounter.h"
 #include "support/AudioFixtures.h"
-#include "support/TemporaryFolder.h"
 #include "support/MessageThread.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -26,6 +29,7 @@ protected:
     Track()
     {
         processor->prepareToPlay (44100.0, 512);
+        track->prepareToPlay();
     }
 
     ~Track() override
@@ -398,6 +402,38 @@ TEST_F (Track, ASampleLoadedDuringADryCueKeepsItsUnitsReady)
         track->setSlices (slices, false);
         track->setUnitsEnabled (true); });
     EXPECT_LT (play (4096).getMagnitude (0, 1024, 3072), 1.0e-3f);
+}
+
+TEST_F (Track, ANewSampleStaysSilentWithoutConfiguringUntilTheTrackIsPrepared)
+{
+    // Either leaves the stretcher unconfigured for the playhead's rate; the render that takes
+    // up a new sample must not configure it.
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        { "a new rate", [this]
+          { processor->prepareToPlay (48000.0, 512); } },
+        { "after release", [this]
+          { track->releaseResources(); } },
+    };
+
+    for (const auto& [name, unprepare] : cases)
+    {
+        SCOPED_TRACE (name);
+        unprepare();
+        loadLoop (test::makeTone (2, pattern, 44100.0, 220.0), false, juce::String (name) + ".wav");
+        start();
+
+        juce::AudioBuffer<float> block (2, 512);
+        block.clear();
+        {
+            test::AllocationCounter counter;
+            track->renderBlock (block, 512);
+            EXPECT_EQ (counter.count(), 0);
+        }
+        EXPECT_EQ (block.getMagnitude (0, 512), 0.0f);
+
+        track->prepareToPlay();
+        EXPECT_GT (play (2048).getMagnitude (0, 1024, 1024), 0.1f) << "audible once prepared";
+    }
 }
 
 TEST_F (Track, EditsDuringADryCueWhileAnAudioThreadRenders)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -51,7 +52,7 @@ struct Stretch
             position += k;
         };
 
-        const auto k = engine.blockSamples() - engine.inputLatency();
+        const auto k = engine.inputLatency();
         read (k);
         engine.seek (inputs.data(), k, 1.0 / ratio);
 
@@ -501,6 +502,89 @@ TEST (SpectralStretch, FormantsStayOrMoveAsAsked)
     }
 }
 
+TEST (SpectralStretch, FormantShiftsMoveTheEnvelopeWithoutLiftingTones)
+{
+    // A tone has nothing to move below its fundamental or above its top partial: the empty
+    // bands there must not read as an envelope falling away, which a shift would then undo.
+    const auto peakOf = [] (const std::vector<float>& x, size_t from, size_t to)
+    {
+        auto peak = 0.0f;
+
+        for (auto i = from; i < to; ++i)
+            peak = std::max (peak, std::abs (x[i]));
+
+        return peak;
+    };
+
+    const auto rmsOf = [] (const std::vector<float>& x, size_t from, size_t to)
+    {
+        auto sum = 0.0;
+
+        for (auto i = from; i < to; ++i)
+            sum += (double) x[i] * x[i];
+
+        return std::sqrt (sum / (double) (to - from));
+    };
+
+    constexpr int length = (int) sampleRate * 3 / 2;
+    const auto render = [&] (const Signal& signal, double transpose, double formant)
+    {
+        Stretch s;
+        s.engine.setTransposeFactor ((float) transpose);
+        s.engine.setFormantFactor ((float) formant);
+        return s.run (signal, 1.0, length)[0];
+    };
+
+    // Steady harmonic tones with 1/k partials up to 5 kHz, against the render without the shift.
+    for (const auto f0 : { 55.0, 110.0, 220.0, 440.0 })
+    {
+        const auto partials = (int) (5000.0 / f0);
+        const auto tone = [=] (int, int64_t i)
+        { return harmonicTone (f0, partials, i); };
+
+        for (const auto transpose : { 1.0, semitones (3.0) })
+        {
+            const auto plain = render (tone, transpose, 1.0);
+            const auto level = rmsOf (plain, block, (size_t) length - block);
+            const auto inputPeak = peakOf (plain, block, (size_t) length - block);
+
+            for (const auto shift : { -12.0, -7.0, -3.0, 3.0, 7.0, 12.0 })
+            {
+                SCOPED_TRACE (testing::Message() << f0 << " Hz, transposed " << transpose << ", formant " << shift << " semitones");
+                const auto out = render (tone, transpose, semitones (shift));
+                EXPECT_NEAR (test::decibels (rmsOf (out, block, (size_t) length - block) / level), 0.0, 6.0);
+                EXPECT_LT (peakOf (out, 0, out.size()), 3.0f * inputPeak);
+            }
+        }
+    }
+
+    // Sounds with a single line, or one cut off: no output above a few times the input's peak.
+    struct Sound
+    {
+        const char* name;
+        Signal signal;
+    };
+
+    const Sound sounds[] = {
+        { "sine that stops", [] (int, int64_t i)
+          { return i < 30000 ? (float) (0.5 * std::sin (2.0 * M_PI * 440.0 * (double) i / sampleRate)) : 0.0f; } },
+        { "DC", [] (int, int64_t)
+          { return 0.5f; } },
+        { "Nyquist", [] (int, int64_t i)
+          { return i % 2 == 0 ? 0.5f : -0.5f; } },
+    };
+
+    for (const auto& sound : sounds)
+    {
+        for (const auto formant : { 0.25, 0.5, 2.0, 4.0 })
+        {
+            SCOPED_TRACE (testing::Message() << sound.name << ", formant " << formant);
+            const auto out = render (sound.signal, 1.0, formant);
+            EXPECT_LT (peakOf (out, 0, out.size()), 1.5f);
+        }
+    }
+}
+
 TEST (SpectralStretch, UntransposedAtRatioOneGivesTheInputItself)
 {
     juce::Random random (9);
@@ -524,6 +608,117 @@ TEST (SpectralStretch, UntransposedAtRatioOneGivesTheInputItself)
             ASSERT_EQ (out[0][i], source[i]) << i;
             ASSERT_EQ (out[1][i], source[i] * -0.5f) << i;
         }
+    }
+}
+
+TEST (SpectralStretch, RatiosJustOffOneNeitherSlipNorGlitch)
+{
+    // Near ratio 1 most frames lie one interval apart in both input and output, and the output
+    // can take the input as it is; a frame that moves the mapping by a sample must not move
+    // the input it reads with it. A slip or a glitch shows as a second difference beyond the
+    // sine's own, A (2 pi f / rate)^2.
+    for (const auto frequency : { 440.0, 5000.0 })
+    {
+        for (const auto ratio : { 0.999, 0.9999, 1.0001, 1.001 })
+        {
+            SCOPED_TRACE (testing::Message() << frequency << " Hz at ratio " << ratio);
+            Stretch s;
+            const auto out = s.run ([=] (int, int64_t i)
+                                    { return (float) (0.5 * std::sin (2.0 * M_PI * frequency * (double) i / sampleRate)); },
+                                    ratio,
+                                    (int) sampleRate * 3)[0];
+
+            const auto w = 2.0 * M_PI * frequency / sampleRate;
+            const auto own = 0.5 * w * w;
+            auto worst = 0.0;
+
+            for (size_t i = block + 1; i + 1 < out.size(); ++i)
+                worst = std::max (worst, std::abs ((double) out[i + 1] - 2.0 * out[i] + out[i - 1]));
+
+            EXPECT_LT (worst / own, 1.2);
+        }
+    }
+}
+
+namespace
+{
+/** A seek at source index 0, then the output latency rendered in one call (or primed), then
+    calls of the given lengths in turn; input at a whole number of samples per output sample.
+    The transposition changes at output sample changeAt, where a call always ends. */
+std::vector<float> renderInCalls (bool prime, const std::vector<int>& lengths, int inputPerOutput, int length, int changeAt)
+{
+    ovk::SpectralStretch engine;
+    engine.configure (2, block, interval);
+    engine.setTransposeFactor (1.5f);
+    engine.setFormantFactor (1.2f);
+
+    std::vector<float> in ((size_t) 65536), out ((size_t) length), sink ((size_t) engine.outputLatency());
+    int64_t position = 0;
+
+    const auto feed = [&] (int k)
+    {
+        for (int i = 0; i < k; ++i)
+            in[(size_t) i] = harmonicTone (180.0, 6, position + i) + ((position + i) % 3000 == 0 ? 0.8f : 0.0f);
+
+        position += k;
+        return in.data();
+    };
+    const auto call = [&] (int k, float* to, int m)
+    {
+        const float* inputs[] = { feed (k), in.data() };
+        float* outputs[] = { to, to };
+        engine.process (inputs, k, outputs, m);
+    };
+
+    const auto k = engine.inputLatency();
+    const float* seekInput[] = { feed (k), in.data() };
+    engine.seek (seekInput, k, inputPerOutput);
+
+    const auto latency = engine.outputLatency();
+
+    if (prime)
+    {
+        const float* latencyInput[] = { feed (latency * inputPerOutput), in.data() };
+        engine.prime (latencyInput, latency * inputPerOutput);
+    }
+    else
+    {
+        call (latency * inputPerOutput, sink.data(), latency);
+    }
+
+    for (int done = 0, i = 0; done < length; ++i)
+    {
+        auto m = std::min (lengths[(size_t) i % lengths.size()], length - done);
+
+        if (done < changeAt && done + m > changeAt)
+            m = changeAt - done;
+
+        if (done == changeAt)
+            engine.setTransposeFactor (0.75f);
+
+        call (m * inputPerOutput, out.data() + done, m);
+        done += m;
+    }
+
+    return out;
+}
+} // namespace
+
+TEST (SpectralStretch, ThePrimedLatencyAndTheLengthsOfTheCallsLeaveTheOutputAsItIs)
+{
+    // A frame's work is spread over the calls before its output starts; however the calls fall,
+    // and with a change of transposition between two of them, the output is the same.
+    constexpr int length = 40000, changeAt = 17000;
+
+    for (const auto inputPerOutput : { 1, 2 })
+    {
+        SCOPED_TRACE (inputPerOutput);
+        const auto reference = renderInCalls (false, { 128 }, inputPerOutput, length, changeAt);
+
+        ASSERT_GT (*std::max_element (reference.begin(), reference.end()), 0.1f);
+        EXPECT_EQ (renderInCalls (true, { 128 }, inputPerOutput, length, changeAt), reference) << "primed";
+        EXPECT_EQ (renderInCalls (false, { 1, 7, 300 }, inputPerOutput, length, changeAt), reference) << "short and uneven calls";
+        EXPECT_EQ (renderInCalls (false, { 4096 }, inputPerOutput, length, changeAt), reference) << "long calls";
     }
 }
 
@@ -577,7 +772,10 @@ TEST (SpectralStretch, RendersWithoutAllocating)
         s.engine.process (in, random.nextInt (4096), out, m);
 
         if (b % 500 == 0)
+        {
             s.engine.seek (in, 2205, 2.0);
+            s.engine.prime (in, 4096);
+        }
     }
 
     EXPECT_EQ (counter.count(), 0);

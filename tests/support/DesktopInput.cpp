@@ -49,13 +49,16 @@ juce::int64 DesktopInput::advance (int gapMs)
 void DesktopInput::send (const juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods, int gapMs)
 {
     runOnMessageThread ([&]
-                        {
-        // Events take their keys from the global modifiers and their buttons from the peer.
-        juce::ModifierKeys::currentModifiers = heldKeys.withoutMouseButtons().withFlags (mods.getRawFlags());
+                        { dispatch (target, at, mods, gapMs); });
+}
 
-        if (auto* peer = window.getPeer())
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, window.getLocalPoint (&target, at), mods,
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, advance (gapMs)); });
+void DesktopInput::dispatch (const juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods, int gapMs)
+{
+    // Events take their keys from the global modifiers and their buttons from the peer.
+    juce::ModifierKeys::currentModifiers = heldKeys.withoutMouseButtons().withFlags (mods.getRawFlags());
+
+    if (auto* peer = window.getPeer())
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, window.getLocalPoint (&target, at), mods, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, advance (gapMs));
 }
 
 void DesktopInput::move (const juce::Component& target, juce::Point<float> at)
@@ -81,8 +84,16 @@ void DesktopInput::release (const juce::Component& target, juce::Point<float> at
 
 void DesktopInput::click (const juce::Component& target, juce::Point<float> at)
 {
-    press (target, at);
-    release (target, at);
+    send (target, at, {}, gapBetweenClicks);
+
+    // Press and release in one message. A fake move that JUCE posts (a component that moved or
+    // showed, say a tooltip) and handles while the button is down becomes a drag, and JUCE
+    // checks a drag against the real pointer, which these events never move: a button under
+    // the click would see it leave and never fire.
+    runOnMessageThread ([&]
+                        {
+        dispatch (target, at, button, gapWithinGesture);
+        dispatch (target, at, {}, gapWithinGesture); });
 }
 
 void DesktopInput::doubleClick (const juce::Component& target, juce::Point<float> at)

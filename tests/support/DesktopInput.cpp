@@ -16,6 +16,11 @@ DesktopInput::DesktopInput (juce::Component& w)
 {
     runOnMessageThread ([this]
                         {
+        // The real pointer goes to a corner that no test window covers. Left where Xvfb puts it,
+        // in the middle of the screen, it lies in the window once it maps, and the crossing
+        // events that brings, sometimes handled only after a test's first gesture, would move
+        // JUCE's mouse away from where these events put it.
+        juce::Desktop::setMousePosition ({ 0, 0 });
         window.setTopLeftPosition (40, 40);
         window.addToDesktop (0);
         window.setVisible (true);

@@ -470,14 +470,14 @@ TEST_F (PresetLibrary, IndexWritesRunInTheOrderQueued)
 TEST_F (PresetLibrary, AnIndexChangeStillQueuedAtTheEndIsWritten)
 {
     // Every pool thread waits, so the index write stays queued while the library goes.
-    juce::WaitableEvent release (true);
+    const auto release = std::make_shared<juce::WaitableEvent> (true);
     ASSERT_TRUE (test::blockPool (manager.pool, release));
     on ([this]
         {
             presets->setFavorite ("Ulast", true);
             presets->removeListener (&recorder);
             presets.reset(); });
-    release.signal();
+    release->signal();
     manager.pool.removeAllJobs (false, 10000);
 
     rebuild();
@@ -492,13 +492,13 @@ TEST_F (PresetLibrary, ReloadingWhileAChangeIsQueuedKeepsTheChange)
     ASSERT_TRUE (test::waitUntil ([&]
                                   { return presets->getPendingIndexWrites() == 0; }));
 
-    juce::WaitableEvent release (true);
+    const auto release = std::make_shared<juce::WaitableEvent> (true);
     ASSERT_TRUE (test::blockPool (manager.pool, release));
     on ([this]
         {
             presets->setFavorite ("Uqueued", true);
             presets->loadContent(); });
-    release.signal();
+    release->signal();
     ASSERT_TRUE (test::waitUntil ([&]
                                   { return presets->getPendingIndexWrites() == 0; }));
     EXPECT_EQ (ids (presets->getFavorites()), "Uqueued, Uwritten");

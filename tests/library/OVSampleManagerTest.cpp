@@ -281,12 +281,12 @@ TEST_F (SampleManager, AChangeRightBeforeTheEndIsWritten)
     const auto user = folder.getChild ("Desktop/late.wav");
 
     // Every pool thread busy: the writer cannot start before the manager goes.
-    juce::WaitableEvent release { true };
+    const auto release = std::make_shared<juce::WaitableEvent> (true);
     ASSERT_TRUE (test::blockPool (manager.pool, release));
 
     onMessageThread ([&] (OVSampleManager& s) { s.addToUserSamples (ovk::File (user)); });
     test::runOnMessageThread ([&] { samples.reset(); });
-    release.signal();
+    release->signal();
 
     const auto index = readIndex();
     ASSERT_NE (index, nullptr);
@@ -302,7 +302,7 @@ TEST_F (SampleManager, ReloadingWhileAChangeIsQueuedKeepsTheChange)
     onMessageThread ([&] (OVSampleManager& s) { s.addDirectory (ovk::File (written)); });
     ASSERT_NE (readIndex(), nullptr);
 
-    juce::WaitableEvent release { true };
+    const auto release = std::make_shared<juce::WaitableEvent> (true);
     ASSERT_TRUE (test::blockPool (manager.pool, release));
     onMessageThread ([&] (OVSampleManager& s)
     {
@@ -310,7 +310,7 @@ TEST_F (SampleManager, ReloadingWhileAChangeIsQueuedKeepsTheChange)
         s.loadContent();
         EXPECT_EQ (s.getDirectories().size(), 2u);
     });
-    release.signal();
+    release->signal();
 
     const auto index = readIndex();
     ASSERT_NE (index, nullptr);
@@ -616,12 +616,12 @@ TEST_F (LibraryMove, ALibraryWithoutAudioMovesAtOnce)
 
 TEST_F (LibraryMove, CancelBeforeTheFirstFileLosesNothing)
 {
-    juce::WaitableEvent release { true };
+    const auto release = std::make_shared<juce::WaitableEvent> (true);
     ASSERT_TRUE (test::blockPool (manager.pool, release));
 
     startTransfer();
     const auto cancelled = answer (OVPopupType::libraryTransferProgress, -1);
-    release.signal();
+    release->signal();
 
     ASSERT_TRUE (cancelled);
     expectNothingMoved();

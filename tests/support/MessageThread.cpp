@@ -53,17 +53,17 @@ bool waitUntil (const std::function<bool()>& pred, int timeoutMs)
     }
 }
 
-bool blockPool (juce::ThreadPool& pool, juce::WaitableEvent& release)
+bool blockPool (juce::ThreadPool& pool, const std::shared_ptr<juce::WaitableEvent>& release)
 {
     // Shared with the jobs, which outlive this call.
     const auto waiting = std::make_shared<std::atomic<int>> (0);
     const auto threads = pool.getNumThreads();
 
     for (int i = 0; i < threads; ++i)
-        pool.addJob ([waiting, &release]
+        pool.addJob ([waiting, release]
                      {
                          ++*waiting;
-                         release.wait (20000); });
+                         release->wait (20000); });
 
     const auto deadline = juce::Time::getMillisecondCounter() + 20000;
 

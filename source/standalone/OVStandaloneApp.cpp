@@ -24,6 +24,7 @@ void installQuitSignals()
 
 OVStandaloneApp::~OVStandaloneApp()
 {
+    eventWake.reset();
     mainWindow.reset();
 }
 
@@ -50,11 +51,13 @@ void OVStandaloneApp::initialise (const juce::String&)
     startTimer (100);
 
     mainWindow = std::make_unique<OVStandaloneWindow> (getApplicationName(), std::make_unique<OVStandaloneHolder>());
+    eventWake = std::make_unique<OVWindowEventWake> (*mainWindow);
 }
 
 void OVStandaloneApp::shutdown()
 {
     stopTimer();
+    eventWake.reset();
     mainWindow.reset();
 }
 

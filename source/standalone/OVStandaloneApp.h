@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OVStandaloneWindow.h"
+#include "OVWindowEventWake.h"
 
 /** The standalone program: one window playing through the default audio output. It quits on
     the window's close button, on the system's quit request and on SIGTERM or SIGINT, once no
@@ -26,6 +27,7 @@ private:
     void timerCallback() override;
 
     std::unique_ptr<OVStandaloneWindow> mainWindow;
+    std::unique_ptr<OVWindowEventWake> eventWake;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OVStandaloneApp)
 };

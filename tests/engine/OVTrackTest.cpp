@@ -274,6 +274,7 @@ TEST_F (Track, ClearingWhileAnAudioThreadRendersEndsOnTheFade)
         std::vector<float> recorded;
         recorded.reserve (1 << 22);
         std::atomic<bool> cleared { false };
+        std::atomic<int> blocks { 0 };
 
         std::thread audio ([&]
                            {
@@ -285,6 +286,7 @@ TEST_F (Track, ClearingWhileAnAudioThreadRendersEndsOnTheFade)
                 block.clear();
                 track->renderBlock (block, 64);
                 recorded.insert (recorded.end(), block.getReadPointer (0), block.getReadPointer (0) + 64);
+                ++blocks;
 
                 {
                     // The sequencer moves the play position under the locks the track's readers hold.
@@ -295,7 +297,10 @@ TEST_F (Track, ClearingWhileAnAudioThreadRendersEndsOnTheFade)
                 after += wasCleared ? 1 : 0;
             } });
 
-        juce::Thread::sleep (5 + round);
+        // The clear comes while the thread renders, however late a loaded machine starts it.
+        while (blocks.load() < 4 + round * 8)
+            std::this_thread::yield();
+
         test::runOnMessageThread ([&]
                                   { track->clearSample(); });
         cleared = true;

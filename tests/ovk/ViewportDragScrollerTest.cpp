@@ -86,14 +86,16 @@ TEST_F (DragScrollerTest, OnlyVerticalDragsBeyondEightPixelsScroll)
         const juce::Point<float> from (100.0f, 100.0f);
         input.press (rows, from);
 
-        for (int i = 1; i <= 4; ++i)
-        {
-            input.dragTo (rows, from + c.move * ((float) i / 4.0f));
-            juce::Thread::sleep (20);
-        }
+        // Quick steps to a pixel short of the end, then the last pixel at least 20 ms later:
+        // slower than the glide's minimum speed, so the release leaves the rows where the
+        // finger did. A finger merely held still would not do: no move comes while it rests,
+        // and the glide takes the speed of the last one.
+        const auto shortOfEnd = c.move - juce::Point<float> (0.0f, c.move.y > 0.0f ? 1.0f : -1.0f);
 
-        // Held still before the release, so that nothing glides.
-        juce::Thread::sleep (50);
+        for (int i = 1; i <= 4; ++i)
+            input.dragTo (rows, from + shortOfEnd * ((float) i / 4.0f));
+
+        juce::Thread::sleep (20);
         input.dragTo (rows, from + c.move);
         input.release (rows, from + c.move);
         test::drainMessageQueue();

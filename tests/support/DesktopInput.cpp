@@ -15,6 +15,11 @@ DesktopInput::DesktopInput (juce::Component& w)
 {
     runOnMessageThread ([this, &w]
                         {
+        // The real pointer goes to a corner that no test window covers. Left where Xvfb puts it,
+        // in the middle of the screen, it lies in the window once it maps, and the crossing
+        // events that brings, sometimes handled only after a test's first gesture, would move
+        // JUCE's mouse away from where these events put it.
+        juce::Desktop::setMousePosition ({ 0, 0 });
         window = &w;
         window->setTopLeftPosition (40, 40);
         window->addToDesktop (0);
@@ -52,12 +57,16 @@ juce::int64 DesktopInput::advance (int gapMs)
 void DesktopInput::send (const juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods, int gapMs)
 {
     runOnMessageThread ([&]
-                        {
-        // Events take their keys from the global modifiers and their buttons from the peer.
-        juce::ModifierKeys::currentModifiers = heldKeys.withoutMouseButtons().withFlags (mods.getRawFlags());
+                        { dispatch (target, at, mods, gapMs); });
+}
 
-        if (auto* peer = window->getPeer())
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, window->getLocalPoint (&target, at), mods, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, advance (gapMs)); });
+void DesktopInput::dispatch (const juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods, int gapMs)
+{
+    // Events take their keys from the global modifiers and their buttons from the peer.
+    juce::ModifierKeys::currentModifiers = heldKeys.withoutMouseButtons().withFlags (mods.getRawFlags());
+
+    if (auto* peer = window != nullptr ? window->getPeer() : nullptr)
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, window->getLocalPoint (&target, at), mods, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, advance (gapMs));
 }
 
 void DesktopInput::move (const juce::Component& target, juce::Point<float> at)
@@ -83,8 +92,16 @@ void DesktopInput::release (const juce::Component& target, juce::Point<float> at
 
 void DesktopInput::click (const juce::Component& target, juce::Point<float> at)
 {
-    press (target, at);
-    release (target, at);
+    send (target, at, {}, gapBetweenClicks);
+
+    // Press and release in one message. A fake move that JUCE posts (a component that moved or
+    // showed, say a tooltip) and handles while the button is down becomes a drag, and JUCE
+    // checks a drag against the real pointer, which these events never move: a button under
+    // the click would see it leave and never fire.
+    runOnMessageThread ([&]
+                        {
+        dispatch (target, at, button, gapWithinGesture);
+        dispatch (target, at, {}, gapWithinGesture); });
 }
 
 void DesktopInput::doubleClick (const juce::Component& target, juce::Point<float> at)

@@ -21,7 +21,8 @@ public:
     void dragTo (const juce::Component& target, juce::Point<float> at);
     void release (const juce::Component& target, juce::Point<float> at);
 
-    /** A press and a release on one spot, apart from any earlier click. */
+    /** A press and a release on one spot, apart from any earlier click; nothing else is handled
+        between them. */
     void click (const juce::Component& target, juce::Point<float> at);
     void doubleClick (const juce::Component& target, juce::Point<float> at);
     void rightClick (const juce::Component& target, juce::Point<float> at);
@@ -41,6 +42,7 @@ public:
 
 private:
     void send (const juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods, int gapMs);
+    void dispatch (const juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods, int gapMs);
     juce::int64 advance (int gapMs);
 
     juce::Component::SafePointer<juce::Component> window;

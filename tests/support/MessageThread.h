@@ -44,6 +44,7 @@ private:
 bool waitUntil (const std::function<bool()>& pred, int timeoutMs = 5000);
 
 /** Makes every thread of the pool wait for release, so that no job queued after the call
-    starts before release is signalled; false when they were not all waiting within 20 s. */
+    starts before release is signalled; false when they were not all waiting within 20 s. The
+    waiting jobs share release: a test may end while they still wake. */
 bool blockPool (juce::ThreadPool& pool, const std::shared_ptr<juce::WaitableEvent>& release);
 } // namespace test

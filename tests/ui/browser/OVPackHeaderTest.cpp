@@ -24,6 +24,11 @@ protected:
                 pack->description = juce::String (name) + " for every groove";
                 ASSERT_TRUE (presets().addPack (std::move (pack)));
             } });
+
+        // The packs' index goes to disk on the pool; a test that checks what a step writes
+        // starts once these writes are done.
+        ASSERT_TRUE (test::waitUntil ([&]
+                                      { return presets().getPendingIndexWrites() == 0; }));
     }
 
     Header& header() const { return panel->getPackHeader(); }

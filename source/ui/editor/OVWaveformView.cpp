@@ -4,6 +4,7 @@
 #include "OVIcons.h"
 #include "OVTrackColours.h"
 
+#include <algorithm>
 #include <cmath>
 
 OVWaveformView::OVWaveformView (uint8_t t, OVManager& m, const OVViewGeometry& g)
@@ -65,7 +66,15 @@ void OVWaveformView::paint (juce::Graphics& g)
     {
         const auto f = juce::jlimit (0, OVTrackState::numFactors - 1, (int) track.getState().factor);
         const auto level = juce::jlimit (0, OVWaveform::numLevels - 1, scaleState.zoom + 2 * juce::jmax (0, 3 - f));
-        collectBars (waveform.getLevel (level), level);
+        const auto& peaks = waveform.getLevel (level);
+
+        // The playhead and the meters repaint strips over the bars far more often than the
+        // bars change.
+        if (const auto sources = currentSources (peaks, level); ! (sources == gathered))
+        {
+            collectBars (peaks, level);
+            gathered = sources;
+        }
 
         greyLayer.draw (g, greyBars, OVColours::waveform);
         colourLayer.draw (g, colourBars, OVTrackColours::of (trackIndex + 1));
@@ -73,6 +82,44 @@ void OVWaveformView::paint (juce::Graphics& g)
 
     if (manager.getActiveUnit() == OVUnitType::Sequencer)
         paintLockBadges (g);
+}
+
+bool OVWaveformView::Sources::operator== (const Sources& o) const noexcept
+{
+    const auto sameSlice = [] (const OVTrackSlice& a, const OVTrackSlice& b)
+    { return a.target == b.target && a.reverse == b.reverse && a.density == b.density; };
+
+    return peaks == o.peaks && numPeaks == o.numPeaks && level == o.level && sliceCount == o.sliceCount && offset == o.offset
+           && barOffset == o.barOffset && factor == o.factor && zoom == o.zoom && startBar == o.startBar && width == o.width
+           && height == o.height && waveformChanges == o.waveformChanges && cued == o.cued && dry == o.dry && steps == o.steps
+           && std::equal (slices.begin(), slices.end(), o.slices.begin(), sameSlice);
+}
+
+OVWaveformView::Sources OVWaveformView::currentSources (const std::vector<float>& peaks, int level) const noexcept
+{
+    const auto& state = track.getState();
+    const auto& pattern = sequencer.getPattern();
+    Sources s;
+    s.peaks = peaks.data();
+    s.numPeaks = peaks.size();
+    s.level = level;
+    s.sliceCount = state.sliceCount;
+    s.offset = state.offset;
+    s.barOffset = state.barOffset;
+    s.factor = state.factor;
+    s.zoom = scaleState.zoom;
+    s.startBar = scaleState.startBar;
+    s.width = getWidth();
+    s.height = getHeight();
+    s.waveformChanges = waveformChanges;
+    s.cued = isCued();
+    s.dry = s.cued && ! sequencer.getCueModeFx();
+    std::copy (std::begin (state.slices), std::end (state.slices), s.slices.begin());
+
+    for (size_t step = 0; step < s.steps.size(); ++step)
+        s.steps[step] = pattern[step][trackIndex];
+
+    return s;
 }
 
 void OVWaveformView::collectBars (const std::vector<float>& peaks, int level)
@@ -162,7 +209,12 @@ void OVWaveformView::paintLockBadges (juce::Graphics& g)
 void OVWaveformView::sequenceChanged() { repaint(); }
 void OVWaveformView::stepChanged (unsigned char) { repaint(); }
 void OVWaveformView::factorChanged (unsigned char, OVTrackFactor) { repaint(); }
-void OVWaveformView::waveformChanged() { repaint(); }
+void OVWaveformView::waveformChanged()
+{
+    // New peaks may fill the same storage.
+    ++waveformChanges;
+    repaint();
+}
 void OVWaveformView::unitChanged() { repaint(); }
 
 void OVWaveformView::performanceCueChanged (unsigned char index, bool)

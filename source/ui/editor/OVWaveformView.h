@@ -36,6 +36,21 @@ private:
     void waveformChanged() override;
     void unitChanged() override;
 
+    /** Everything the bars are gathered from; they are gathered again only when it changes. */
+    struct Sources
+    {
+        const float* peaks = nullptr;
+        size_t numPeaks = 0;
+        int level = 0, sliceCount = 0, offset = 0, barOffset = 0, factor = 0, zoom = 0, startBar = 0, width = 0, height = 0;
+        uint32_t waveformChanges = 0;
+        bool cued = false, dry = false;
+        std::array<OVTrackSlice, OVTrackState::maxSlices> slices {};
+        std::array<uint8_t, OVPattern::numSteps> steps {};
+
+        bool operator== (const Sources& other) const noexcept;
+    };
+
+    Sources currentSources (const std::vector<float>& peaks, int level) const noexcept;
     void collectBars (const std::vector<float>& peaks, int level);
     void paintLockBadges (juce::Graphics& g);
     bool isCued() const noexcept;
@@ -53,6 +68,8 @@ private:
     const OVScaleState& scaleState;
     const OVViewGeometry& geometry;
     juce::RectangleList<float> greyBars, colourBars;
+    Sources gathered;
+    uint32_t waveformChanges = 0;
     // The bars repaint under the playhead and the meters far more often than they change.
     OVRectLayer greyLayer, colourLayer;
     float unitWidth = 0.0f;

@@ -728,37 +728,47 @@ TEST_F (SequencerPanelTest, AStripRepaintPaintsWhatAWholeRepaintPaints)
         const auto W = rows.getWidth(), H = rows.getHeight();
         const std::vector<juce::Rectangle<int>> strips { { W / 3, 0, 48, H }, { W / 2 + 7, H / 4, 9, H / 2 }, { W - 30, 0, 29, H } };
 
+        // Each changes what the bars show, between the whole paint and the strip's.
+        const std::vector<std::pair<const char*, std::function<void()>>> changes {
+            { "a pattern step", [&]
+              { manager.sequencer.setStep (2, 8, manager.sequencer.getPattern()[8][2] == 0); } },
+            { "a reversed slice", [&]
+              { track (2).getReverseUnit().setValue (5, ! *track (2).getReverseUnit().getValue (5)); } },
+        };
+
         const auto expectStripsAsWhole = [&] (const juce::String& what)
         {
-            for (const auto& stripInRows : strips)
+            for (const auto& [changed, change] : changes)
             {
-                const auto strip = stripInRows + rows.getPosition();
-                auto image = test::paintToImage (panel());
+                for (const auto& stripInRows : strips)
                 {
-                    juce::Graphics g (image);
-                    g.reduceClipRegion (strip);
-                    g.fillAll (juce::Colours::transparentBlack);
+                    const auto strip = stripInRows + rows.getPosition();
+                    auto image = test::paintToImage (panel());
+                    {
+                        juce::Graphics g (image);
+                        g.reduceClipRegion (strip);
+                        g.fillAll (juce::Colours::transparentBlack);
+                    }
+
+                    change();
+
+                    {
+                        juce::Graphics g (image);
+                        g.reduceClipRegion (strip);
+                        panel().paintEntireComponent (g, true);
+                    }
+
+                    // A new panel keeps nothing from earlier paints.
+                    Host fresh (manager);
+                    const auto whole = test::paintToImage (*fresh.panel);
+                    int differing = 0;
+
+                    for (int y = strip.getY(); y < strip.getBottom(); ++y)
+                        for (int x = strip.getX(); x < strip.getRight(); ++x)
+                            differing += image.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
+
+                    EXPECT_EQ (differing, 0) << what << " after " << changed << ", strip " << strip.toString();
                 }
-                // Change the model between the whole paint and the strip's.
-                manager.sequencer.setStep (2, 9, manager.sequencer.getPattern()[9][2] == 0);
-                track (2).getReverseUnit().setValue (5, ! *track (2).getReverseUnit().getValue (5));
-
-                {
-                    juce::Graphics g (image);
-                    g.reduceClipRegion (strip);
-                    panel().paintEntireComponent (g, true);
-                }
-
-                // A new panel keeps nothing from earlier paints.
-                Host fresh (manager);
-                const auto whole = test::paintToImage (*fresh.panel);
-                int differing = 0;
-
-                for (int y = strip.getY(); y < strip.getBottom(); ++y)
-                    for (int x = strip.getX(); x < strip.getRight(); ++x)
-                        differing += image.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
-
-                EXPECT_EQ (differing, 0) << what << ", strip " << strip.toString();
             }
         };
 

@@ -80,7 +80,8 @@ public:
         }
 
         std::tuple<std::decay_t<MethodArgs>...> values (std::forward<Args> (args)...);
-        const auto key = AudioThreadScope::isActive() ? keyOf (method, values) : FixedCallQueue::Key {};
+        const auto onAudioThread = AudioThreadScope::isActive();
+        const auto key = onAudioThread ? keyOf (method, values) : FixedCallQueue::Key {};
 
         auto replay = [this, method, values = std::move (values)]
         {
@@ -90,7 +91,7 @@ public:
                         values);
         };
 
-        if (AudioThreadScope::isActive())
+        if (onAudioThread)
             audioThreadCalls.push (key, std::move (replay));
         else
             enqueue (std::move (replay));

@@ -1,7 +1,5 @@
 #include "OVEditor.h"
 
-#include <cmath>
-
 #include "OVBottomPanel.h"
 #include "OVControlPanel.h"
 #include "OVExportPanel.h"

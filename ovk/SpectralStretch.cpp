@@ -159,10 +159,20 @@ void SpectralStretch::configure (int channels, int blockLength, int intervalLeng
 
         return p;
     };
+    // Cleared here, so that the first frames after a seek do not fault their pages in on the
+    // audio thread.
     const auto makeFloats = [&] (int n)
-    { return FloatBuffer (check (fftwf_alloc_real ((size_t) n))); };
+    {
+        auto* p = check (fftwf_alloc_real ((size_t) n));
+        std::fill (p, p + n, 0.0f);
+        return FloatBuffer (p);
+    };
     const auto makeComplex = [&] (int n)
-    { return ComplexBuffer (reinterpret_cast<Complex*> (check (fftwf_alloc_complex ((size_t) n)))); };
+    {
+        auto* p = reinterpret_cast<Complex*> (check (fftwf_alloc_complex ((size_t) n)));
+        std::fill (p, p + n, Complex());
+        return ComplexBuffer (p);
+    };
 
     inputMask = ringMaskFor (block + 65536 + interval);
     outputMask = ringMaskFor (block + interval + 1);
@@ -695,7 +705,9 @@ void SpectralStretch::finishFrame() noexcept
 
 void SpectralStretch::advanceFrame (int64_t until) noexcept
 {
-    // A frame is due whole at its deadline; its steps are spread evenly until then.
+    // A frame is due whole at its deadline; its steps are spread evenly until then, each once
+    // its share of the span has passed, so that a frame queued by a seek leaves the seek's own
+    // block alone.
     while (queuedFrames > 0)
     {
         const auto& f = working();
@@ -707,7 +719,7 @@ void SpectralStretch::advanceFrame (int64_t until) noexcept
             continue;
         }
 
-        const auto due = (int) ((std::max ((int64_t) 0, until - f.scheduleStart) * stepsPerFrame() + span - 1) / span);
+        const auto due = (int) (std::max ((int64_t) 0, until - f.scheduleStart) * stepsPerFrame() / span);
         const auto queued = queuedFrames;
 
         while (queuedFrames == queued && f.step < due)
@@ -929,8 +941,20 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
     const auto maxSource = (float) (bins - 1);
     auto region = 0;
 
+    // The onset's phase slope, turned bin by bin: a sine and cosine of every bin cost about as
+    // much as the frame's transforms.
+    const auto slopeStep = std::polar (1.0, -binToRadians * delay);
+    auto slopeRe = 1.0, slopeIm = 0.0;
+
     for (int k = 0; k < bins; ++k)
     {
+        if (transient && k > 0)
+        {
+            const auto re = slopeRe * slopeStep.real() - slopeIm * slopeStep.imag();
+            slopeIm = slopeRe * slopeStep.imag() + slopeIm * slopeStep.real();
+            slopeRe = re;
+        }
+
         if (numPeaks == 0)
         {
             sourceBin[(size_t) k] = -1.0f;
@@ -954,7 +978,7 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
 
         sourceBin[(size_t) k] = u;
         readAligned[(size_t) k] = peak.aligned && onsetOffset != 0.0;
-        auto factor = peak.aligned ? std::polar (1.0f, (float) wrapPhase (-binToRadians * delay * k)) : peak.rotation;
+        auto factor = peak.aligned ? Complex ((float) slopeRe, (float) slopeIm) : peak.rotation;
 
         if (moveEnvelope)
             factor *= fastExp (std::clamp (envelopeAt (k / envelopeScale) - envelopeAt (u), -maxLogGain, maxLogGain));
@@ -1095,46 +1119,71 @@ float SpectralStretch::envelopeAt (double bin) const noexcept
 
 void SpectralStretch::synthesise (int c, int numPeaks) noexcept
 {
-    const auto scale = 1.0f / (float) fftSize;
-
+    // Every channel reads the same source bins with the same weights, so the spectra are filled
+    // two channels at a time, in the first step of each pair.
+    if (c % 2 == 0)
     {
-        auto& ch = channelData[(size_t) c];
-        const auto* measured = current (c);
-        const auto* aligned = ch.aligned.get() + guard;
-        auto* y = ch.synthesis.get() + guard;
+        if (c + 1 < numChannels)
+            fillSynthesis<2> (c, numPeaks);
+        else
+            fillSynthesis<1> (c, numPeaks);
+    }
 
-        for (int k = 0; k < bins; ++k)
+    auto& ch = channelData[(size_t) c];
+    auto* y = ch.synthesis.get() + guard;
+    y[0] = Complex (y[0].real(), 0.0f);
+    y[bins - 1] = Complex (y[bins - 1].real(), 0.0f);
+    fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (y), ch.frame.get());
+}
+
+template <int count>
+void SpectralStretch::fillSynthesis (int first, int numPeaks) noexcept
+{
+    const auto scale = 1.0f / (float) fftSize;
+    const float* measured[count];
+    const float* aligned[count];
+    float* out[count];
+
+    for (int n = 0; n < count; ++n)
+    {
+        auto& ch = channelData[(size_t) (first + n)];
+        measured[n] = reinterpret_cast<const float*> (current (first + n));
+        aligned[n] = reinterpret_cast<const float*> (ch.aligned.get() + guard);
+        out[n] = reinterpret_cast<float*> (ch.synthesis.get() + guard);
+    }
+
+    const auto* factors = reinterpret_cast<const float*> (binFactor.data());
+    const auto* sources = sourceBin.data();
+    const auto* readsAligned = readAligned.data();
+
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto u = sources[k];
+
+        if (numPeaks == 0 || u < 0.0f)
         {
-            const auto u = sourceBin[(size_t) k];
+            for (int n = 0; n < count; ++n)
+                out[n][2 * k] = out[n][2 * k + 1] = 0.0f;
 
-            if (numPeaks == 0 || u < 0.0f)
-            {
-                y[k] = Complex();
-                continue;
-            }
-
-            const auto* x = readAligned[(size_t) k] ? aligned : measured;
-            const auto i = (int) u;
-            const auto f = u - (float) i;
-            Complex v;
-
-            if (f == 0.0f)
-            {
-                v = x[i];
-            }
-            else
-            {
-                float w[4];
-                cubicWeights (f, w);
-                v = w[0] * x[i - 1] + w[1] * x[i] + w[2] * x[i + 1] + w[3] * x[i + 2];
-            }
-
-            y[k] = v * binFactor[(size_t) k] * scale;
+            continue;
         }
 
-        y[0] = Complex (y[0].real(), 0.0f);
-        y[bins - 1] = Complex (y[bins - 1].real(), 0.0f);
-        fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (y), ch.frame.get());
+        // In real arithmetic: the complex operators check every product for NaN. At a whole
+        // bin the weights are 0, 1, 0, 0 and give the bin itself.
+        const auto i = (int) u;
+        float w[4];
+        cubicWeights (u - (float) i, w);
+        const auto* b = factors + 2 * k;
+        const auto offset = 2 * (i - 1);
+
+        for (int n = 0; n < count; ++n)
+        {
+            const auto* p = (readsAligned[k] ? aligned[n] : measured[n]) + offset;
+            const auto re = w[0] * p[0] + w[1] * p[2] + w[2] * p[4] + w[3] * p[6];
+            const auto im = w[0] * p[1] + w[1] * p[3] + w[2] * p[5] + w[3] * p[7];
+            out[n][2 * k] = (re * b[0] - im * b[1]) * scale;
+            out[n][2 * k + 1] = (re * b[1] + im * b[0]) * scale;
+        }
     }
 }
 
@@ -1152,6 +1201,20 @@ void SpectralStretch::addFrame (int64_t centre, int contentShift, int empty, int
     // Samples from full on held nothing either (an onset the frame leaves to its own frames);
     // the frame falls over the sections before them.
     const auto half = block / 2;
+
+    if (contentShift == 0 && empty == 0 && full >= block && alone == 0)
+    {
+        // A frame that held its whole window: the same sums without the per-sample cases.
+        for (auto& ch : channelData)
+            for (int j = -half; j < block - half; ++j)
+                ch.output[(size_t) ((uint64_t) (centre + j) & outputMask)] += ch.frame[(size_t) (j < 0 ? fftSize + j : j)] * window[(size_t) (half + j)];
+
+        for (int j = -half; j < block - half; ++j)
+            windowSum[(size_t) ((uint64_t) (centre + j) & outputMask)] += windowSquared[(size_t) (half + j)];
+
+        return;
+    }
+
     const auto first = empty >= half;
     const auto rise = first ? 0 : 4 * sectionLength;
     const auto fall = 4 * sectionLength;
@@ -1181,7 +1244,11 @@ void SpectralStretch::addFrame (int64_t centre, int contentShift, int empty, int
         return held;
     };
 
-    for (int j = -half; j < block - half; ++j)
+    // Unmoved, the samples that held no input add nothing.
+    const auto from = contentShift == 0 ? std::max (empty, 0) - half : -half;
+    const auto to = contentShift == 0 ? std::min (full, block) - half : block - half;
+
+    for (int j = from; j < to; ++j)
     {
         const auto n = half + j;
         const auto slot = (size_t) ((uint64_t) (centre + j) & outputMask);

@@ -88,8 +88,10 @@ namespace
 
     inline float fastExp (float x) noexcept
     {
-        const auto t = std::clamp (x * 1.4426950f, -126.0f, 126.0f);
-        const auto whole = std::floor (t);
+        // min and max rather than clamp and floor: no branches, and no call without SSE4.
+        const auto t = std::min (std::max (x * 1.4426950f, -126.0f), 126.0f);
+        const auto truncated = (float) (int) t;
+        const auto whole = truncated > t ? truncated - 1.0f : truncated;
         const auto f = t - whole;
 
         // 2^f on [0, 1), relative error below 2e-7.
@@ -213,6 +215,11 @@ void SpectralStretch::configure (int channels, int blockLength, int intervalLeng
     peaks.resize ((size_t) bins / 2 + 1);
     cepstrum = makeFloats (fftSize);
     envelopeTarget.assign ((size_t) bins, 0.0f);
+    logBin.resize ((size_t) bins);
+
+    for (int k = 0; k < bins; ++k)
+        logBin[(size_t) k] = fastLog (1.0f + (float) k);
+
     anchors.assign ((size_t) bins, 0);
     maxForward.assign ((size_t) (bins + fftSize), 0.0f);
     maxBackward.assign ((size_t) (bins + fftSize), 0.0f);
@@ -978,17 +985,27 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
 
         sourceBin[(size_t) k] = u;
         readAligned[(size_t) k] = peak.aligned && onsetOffset != 0.0;
-        auto factor = peak.aligned ? Complex ((float) slopeRe, (float) slopeIm) : peak.rotation;
-
-        if (moveEnvelope)
-            factor *= fastExp (std::clamp (envelopeAt (k / envelopeScale) - envelopeAt (u), -maxLogGain, maxLogGain));
-
-        binFactor[(size_t) k] = factor;
+        binFactor[(size_t) k] = peak.aligned ? Complex ((float) slopeRe, (float) slopeIm) : peak.rotation;
     }
+
+    if (moveEnvelope)
+        moveEnvelopeBy (envelopeScale);
 
     if (transient && onsetOffset != 0.0)
         for (int c = 0; c < numChannels; ++c)
             alignToOnset (current (c), channelData[(size_t) c].aligned.get() + guard, onsetOffset);
+}
+
+void SpectralStretch::moveEnvelopeBy (double envelopeScale) noexcept
+{
+    // A loop of its own: the exponentials of one bin after another overlap there.
+    for (int k = 0; k < bins; ++k)
+    {
+        const auto u = sourceBin[(size_t) k];
+
+        if (u >= 0.0f)
+            binFactor[(size_t) k] *= fastExp (std::min (std::max (envelopeAt (k / envelopeScale) - envelopeAt (u), -maxLogGain), maxLogGain));
+    }
 }
 
 void SpectralStretch::alignToOnset (const Complex* spectrum, Complex* aligned, double onsetOffset) const noexcept
@@ -1034,7 +1051,7 @@ void SpectralStretch::measureEnvelope() noexcept
     // at the few that top their surroundings, and a chord in linear frequency would pass
     // far above the ones between them.
     const auto x = [&] (int i)
-    { return fastLog (1.0f + (float) anchors[(size_t) std::clamp (i, 0, count - 1)]); };
+    { return logBin[(size_t) anchors[(size_t) std::clamp (i, 0, count - 1)]]; };
     const auto slope = [&] (int i)
     { return i <= 0 || i >= count - 1 ? 0.0f : (y (i + 1) - y (i - 1)) / (x (i + 1) - x (i - 1)); };
 
@@ -1045,7 +1062,7 @@ void SpectralStretch::measureEnvelope() noexcept
 
         for (auto k = anchors[(size_t) i] + 1; k < anchors[(size_t) i + 1]; ++k)
         {
-            const auto f = (fastLog (1.0f + (float) k) - x0) / width, f2 = f * f, f3 = f2 * f;
+            const auto f = (logBin[(size_t) k] - x0) / width, f2 = f * f, f3 = f2 * f;
             envelopeTarget[(size_t) k] = (2 * f3 - 3 * f2 + 1) * y0 + (f3 - 2 * f2 + f) * m0 + (-2 * f3 + 3 * f2) * y1 + (f3 - f2) * m1;
         }
     }
@@ -1099,11 +1116,18 @@ void SpectralStretch::maxFilter (float* data, int count, int reach) noexcept
     const auto at = [&] (int i)
     { return i < reach || i >= count + reach ? lowest : data[i - reach]; };
 
-    for (int i = 0; i < padded; ++i)
-        forward[i] = i % length == 0 ? at (i) : std::max (forward[i - 1], at (i));
+    for (int start = 0; start < padded; start += length)
+    {
+        const auto end = std::min (start + length, padded) - 1;
+        forward[start] = at (start);
+        backward[end] = at (end);
 
-    for (int i = padded - 1; i >= 0; --i)
-        backward[i] = (i + 1) % length == 0 || i == padded - 1 ? at (i) : std::max (backward[i + 1], at (i));
+        for (auto i = start + 1; i <= end; ++i)
+            forward[i] = std::max (forward[i - 1], at (i));
+
+        for (auto i = end - 1; i >= start; --i)
+            backward[i] = std::max (backward[i + 1], at (i));
+    }
 
     for (int k = 0; k < count; ++k)
         data[k] = std::max (backward[k], forward[k + 2 * reach]);
@@ -1111,7 +1135,7 @@ void SpectralStretch::maxFilter (float* data, int count, int reach) noexcept
 
 float SpectralStretch::envelopeAt (double bin) const noexcept
 {
-    const auto x = std::clamp (bin, 0.0, (double) (bins - 1));
+    const auto x = std::min (std::max (bin, 0.0), (double) (bins - 1));
     const auto i = std::min ((int) x, bins - 2);
     const auto f = (float) (x - i);
     return logEnvelope[(size_t) i] + f * (logEnvelope[(size_t) i + 1] - logEnvelope[(size_t) i]);

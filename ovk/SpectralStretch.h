@@ -156,6 +156,7 @@ private:
     bool findOnsetNear (int64_t centre, int64_t reach, int64_t& onset) const noexcept;
     void alignToOnset (const Complex* spectrum, Complex* aligned, double onsetOffset) const noexcept;
     float envelopeAt (double bin) const noexcept;
+    void moveEnvelopeBy (double envelopeScale) noexcept;
     void maxFilter (float* data, int count, int reach) noexcept;
     void smoothEnvelope() noexcept;
 
@@ -170,6 +171,7 @@ private:
     std::vector<Complex> binFactor; // per output bin: rotation and envelope gain
     std::vector<uint8_t> readAligned; // per output bin: reads the onset-aligned analysis
     std::vector<float> envelopeTarget, maxForward, maxBackward;
+    std::vector<float> logBin; // per bin k: log (1 + k), the axis the envelope is drawn along
     std::vector<int> anchors;
     FloatBuffer cepstrum;
     ComplexBuffer cepstrumSpectrum;

@@ -88,15 +88,15 @@ namespace
 
     inline float fastExp (float x) noexcept
     {
-        // min and max rather than clamp and floor: no branches, and no call without SSE4.
+        // The floor in integers: a branch on the sign of every bin's gain would be mispredicted.
         const auto t = std::min (std::max (x * 1.4426950f, -126.0f), 126.0f);
-        const auto truncated = (float) (int) t;
-        const auto whole = truncated > t ? truncated - 1.0f : truncated;
-        const auto f = t - whole;
+        const auto truncated = (int) t;
+        const auto whole = truncated - (int) ((float) truncated > t);
+        const auto f = t - (float) whole;
 
         // 2^f on [0, 1), relative error below 2e-7.
         const auto p = 1.0f + f * (0.6931472f + f * (0.2402265f + f * (0.0555041f + f * (0.0096181f + f * (0.0013333f + f * 0.0001540f)))));
-        const auto bits = (uint32_t) ((int) whole + 127) << 23;
+        const auto bits = (uint32_t) (whole + 127) << 23;
         float scale;
         std::memcpy (&scale, &bits, sizeof (scale));
         return p * scale;
@@ -1192,17 +1192,29 @@ void SpectralStretch::fillSynthesis (int first, int numPeaks) noexcept
             continue;
         }
 
-        // In real arithmetic: the complex operators check every product for NaN. At a whole
-        // bin the weights are 0, 1, 0, 0 and give the bin itself.
+        // In real arithmetic: the complex operators check every product for NaN.
         const auto i = (int) u;
-        float w[4];
-        cubicWeights (u - (float) i, w);
+        const auto f = u - (float) i;
         const auto* b = factors + 2 * k;
-        const auto offset = 2 * (i - 1);
+
+        if (f == 0.0f)
+        {
+            for (int n = 0; n < count; ++n)
+            {
+                const auto* p = (readsAligned[k] ? aligned[n] : measured[n]) + 2 * i;
+                out[n][2 * k] = (p[0] * b[0] - p[1] * b[1]) * scale;
+                out[n][2 * k + 1] = (p[0] * b[1] + p[1] * b[0]) * scale;
+            }
+
+            continue;
+        }
+
+        float w[4];
+        cubicWeights (f, w);
 
         for (int n = 0; n < count; ++n)
         {
-            const auto* p = (readsAligned[k] ? aligned[n] : measured[n]) + offset;
+            const auto* p = (readsAligned[k] ? aligned[n] : measured[n]) + 2 * (i - 1);
             const auto re = w[0] * p[0] + w[1] * p[2] + w[2] * p[4] + w[3] * p[6];
             const auto im = w[0] * p[1] + w[1] * p[3] + w[2] * p[5] + w[3] * p[7];
             out[n][2 * k] = (re * b[0] - im * b[1]) * scale;

@@ -887,7 +887,10 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
     // its delay, read from the spectrum with the onset's own slope taken out so that it
     // interpolates smoothly, and their partials take the phase they have where the onset is
     // moved to. A partial that stands well clear of its region and has not grown since the
-    // last frame is a steady tone under the onset and keeps its phase running instead.
+    // last frame is a steady tone under the onset and keeps its phase running instead. The other
+    // regions are the onset's: transposed, their frequencies are scaled rather than shifted with
+    // each peak, so that the regions join and the onset stays together in time instead of
+    // spreading over the window. A seek's frame knows no growth; its partials move as tones.
     auto alignedPower = 0.0, totalPower = 0.0;
 
     for (int i = 0; i < numPeaks; ++i)
@@ -895,18 +898,26 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
         auto& peak = peaks[(size_t) i];
         const auto p = power[(size_t) peak.bin];
         peak.aligned = transient;
+        peak.scaled = false;
 
-        if (transient && hop > 0)
+        if (transient)
         {
             auto quietest = p, before = 0.0f;
 
             for (auto k = peak.low; k <= std::min (peak.high, bins - 1); ++k)
                 quietest = std::min (quietest, power[(size_t) k]);
 
-            for (int c = 0; c < numChannels; ++c)
-                before += std::norm (previous (c)[peak.bin]);
+            const auto partial = p >= partialProminence * quietest;
+            peak.scaled = ! partial;
 
-            peak.aligned = p < partialProminence * quietest || p > partialGrowth * growth * before;
+            if (hop > 0)
+            {
+                for (int c = 0; c < numChannels; ++c)
+                    before += std::norm (previous (c)[peak.bin]);
+
+                peak.aligned = ! partial || p > partialGrowth * growth * before;
+                peak.scaled = peak.aligned;
+            }
         }
 
         const auto target = peak.frequency * t;
@@ -941,7 +952,7 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
             ++region;
 
         const auto& peak = peaks[(size_t) region];
-        const auto u = (float) (k - peak.shift);
+        const auto u = (float) (peak.scaled ? k / t : k - peak.shift);
         outputPhase[(size_t) k] = peak.phase;
 
         // Raised, the regions move apart; the gap between them stays empty rather than

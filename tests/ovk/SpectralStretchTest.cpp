@@ -314,6 +314,51 @@ TEST (SpectralStretch, ClicksStretchedFarLeaveNoEchoesBetweenThem)
     }
 }
 
+TEST (SpectralStretch, TransposedNoiseHitsLeaveNothingBeforeTheirOnsets)
+{
+    // Decaying noise bursts after silence: transposed, a hit's frames must not spread its
+    // noise into the silence before it.
+    constexpr int period = 13230, first = 6000, burst = 2205;
+    std::vector<float> noise ((size_t) burst);
+    std::mt19937 random (7);
+    std::normal_distribution<float> normal (0.0f, 0.3f);
+
+    for (auto& x : noise)
+        x = normal (random);
+
+    const auto hits = [&] (int, int64_t i)
+    {
+        const auto j = (int) ((i - first) % period);
+        return i >= first && j < burst ? noise[(size_t) j] * std::exp (-(float) j / 600.0f) : 0.0f;
+    };
+
+    for (const auto ratio : { 1.0 / 1.2, 1.2 })
+    {
+        for (const auto shift : { -3.0, 3.0, 7.0 })
+        {
+            SCOPED_TRACE (testing::Message() << "ratio " << ratio << ", shift " << shift);
+            Stretch s;
+            s.engine.setTransposeFactor ((float) semitones (shift));
+            const auto out = s.run (hits, ratio, (int) sampleRate * 4)[0];
+
+            for (int hit = 0; (first + (hit + 1) * period) * ratio + 2048 < out.size(); ++hit)
+            {
+                // 30 ms to 2 ms before the stretched onset, against the 30 ms after it.
+                const auto onset = (int) std::lround ((first + hit * period) * ratio);
+                auto before = 1.0e-20, after = 0.0;
+
+                for (int j = onset - 1323; j < onset - 88; ++j)
+                    before += (double) out[(size_t) j] * out[(size_t) j];
+
+                for (int j = onset; j < onset + 1323; ++j)
+                    after += (double) out[(size_t) j] * out[(size_t) j];
+
+                EXPECT_LT (10.0 * std::log10 (before / after), -25.0) << "hit " << hit;
+            }
+        }
+    }
+}
+
 TEST (SpectralStretch, StretchedDrumHitsKeepTheirLevelAndTheirDecay)
 {
     // Hat-like noise bursts every 5512 samples, every fourth with a snare-like longer one.

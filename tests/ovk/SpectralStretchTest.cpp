@@ -435,6 +435,63 @@ TEST (SpectralStretch, StretchedDrumHitsKeepTheirLevelAndTheirDecay)
     }
 }
 
+TEST (SpectralStretch, AQuietChordKeepsItsPitchThroughLoudKicks)
+{
+    // Three quiet sines under kick-like sweeps 20 dB louder, one every 0.6 s: through the hits
+    // the tones keep their pitch, measured in windows of 8192 samples against a clean sine's.
+    constexpr int period = 26460, first = 13230, window = 8192;
+    const double tones[] = { 261.63, 329.63, 392.0 };
+
+    const auto signal = [&] (int, int64_t i)
+    {
+        const auto sinceKick = (i - first) % period;
+        auto v = 0.0;
+
+        if (i >= first && sinceKick < period / 2)
+        {
+            const auto t = (double) sinceKick / sampleRate;
+            const auto phase = 2.0 * M_PI * (45.0 * t + 3.0 * (1.0 - std::exp (-t / 0.04)));
+            v = 0.8 * std::exp (-t / 0.18) * std::min (1.0, sinceKick / 66.0) * std::sin (phase);
+        }
+
+        for (const auto f : tones)
+            v += 0.07 * std::sin (2.0 * M_PI * f * (double) i / sampleRate);
+
+        return (float) v;
+    };
+
+    for (const auto ratio : { 1.0 / 1.2, 1.2 })
+    {
+        for (const auto shift : { 0.0, 3.0 })
+        {
+            SCOPED_TRACE (testing::Message() << "ratio " << ratio << ", shift " << shift);
+            Stretch s;
+            s.engine.setTransposeFactor ((float) semitones (shift));
+            const auto out = s.run (signal, ratio, (int) sampleRate * 6)[0];
+            auto worst = 0.0;
+
+            for (const auto tone : tones)
+            {
+                const auto f = tone * semitones (shift);
+                std::vector<float> clean ((size_t) window);
+
+                for (int i = 0; i < window; ++i)
+                    clean[(size_t) i] = (float) (0.07 * std::sin (2.0 * M_PI * f * i / sampleRate));
+
+                const auto expected = test::Spectrum (clean.data(), window, sampleRate).peakFrequency (f, 20.0);
+
+                for (int start = block; start + window + block < (int) out.size(); start += 1024)
+                {
+                    const auto measured = test::Spectrum (out.data() + start, window, sampleRate).peakFrequency (f, 20.0);
+                    worst = std::max (worst, std::abs (1200.0 * std::log2 (measured / expected)));
+                }
+            }
+
+            EXPECT_LT (worst, 10.0);
+        }
+    }
+}
+
 TEST (SpectralStretch, IdenticalChannelsStayIdenticalAndOppositeOnesOpposite)
 {
     juce::Random random (3);

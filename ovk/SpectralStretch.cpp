@@ -115,10 +115,14 @@ namespace
     // 0 draws straight lines, which cut across a resonance between two harmonics, and 1 overshoots.
     constexpr float envelopeTension = 0.3f;
 
-    // Under an onset, a partial this many times the power of its region's quietest bin, and grown
-    // by no more than the second factor since the last frame, counts as a steady tone.
+    // Under an onset, a partial this many times the power of its region's quietest bin, now or in
+    // the frame before, and grown by no more than the second factor since then, counts as a
+    // steady tone.
     constexpr float partialProminence = 100.0f;
     constexpr float partialGrowth = 2.0f;
+
+    // Half the width of a partial's main lobe: 4 bins at twice the block.
+    constexpr int lobeReach = 4;
 
     constexpr double planningSeconds = 0.05;
 
@@ -906,7 +910,11 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
     // its delay, read from the spectrum with the onset's own slope taken out so that it
     // interpolates smoothly, and their partials take the phase they have where the onset is
     // moved to. A partial that stands well clear of its region and has not grown since the
-    // last frame is a steady tone under the onset and keeps its phase running instead.
+    // last frame is a steady tone under the onset and keeps its phase running instead; clear in
+    // the last frame is enough, as a loud hit fills the region around a quiet tone. The other
+    // regions are the onset's: transposed, their frequencies are scaled rather than shifted with
+    // each peak, so that the regions join and the onset stays together in time instead of
+    // spreading over the window. A seek's frame knows no growth; its partials move as tones.
     auto alignedPower = 0.0, totalPower = 0.0;
 
     for (int i = 0; i < numPeaks; ++i)
@@ -914,18 +922,41 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
         auto& peak = peaks[(size_t) i];
         const auto p = power[(size_t) peak.bin];
         peak.aligned = transient;
+        peak.scaled = false;
 
-        if (transient && hop > 0)
+        if (transient)
         {
-            auto quietest = p, before = 0.0f;
+            const auto high = std::min (peak.high, bins - 1);
+            auto quietest = p;
 
-            for (auto k = peak.low; k <= std::min (peak.high, bins - 1); ++k)
+            for (auto k = peak.low; k <= high; ++k)
                 quietest = std::min (quietest, power[(size_t) k]);
 
-            for (int c = 0; c < numChannels; ++c)
-                before += std::norm (previous (c)[peak.bin]);
+            const auto partial = p >= partialProminence * quietest;
+            peak.scaled = ! partial;
 
-            peak.aligned = p < partialProminence * quietest || p > partialGrowth * growth * before;
+            if (hop > 0)
+            {
+                const auto powerBefore = [&] (int k)
+                {
+                    auto sum = 0.0f;
+
+                    for (int c = 0; c < numChannels; ++c)
+                        sum += std::norm (previous (c)[k]);
+
+                    return sum;
+                };
+
+                const auto before = powerBefore (peak.bin);
+                auto quietestBefore = before;
+
+                for (auto k = peak.low; k <= high; ++k)
+                    quietestBefore = std::min (quietestBefore, powerBefore (k));
+
+                const auto stoodClear = partial || before >= partialProminence * quietestBefore;
+                peak.aligned = ! stoodClear || p > partialGrowth * growth * before;
+                peak.scaled = peak.aligned;
+            }
         }
 
         const auto target = peak.frequency * t;
@@ -946,6 +977,7 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
         measureEnvelope();
 
     const auto maxSource = (float) (bins - 1);
+    const auto lobesNarrow = transient && working().empty == 0;
     auto region = 0;
 
     // The onset's phase slope, turned bin by bin: a sine and cosine of every bin cost about as
@@ -955,7 +987,7 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
 
     for (int k = 0; k < bins; ++k)
     {
-        if (transient && k > 0)
+        if (k > 0)
         {
             const auto re = slopeRe * slopeStep.real() - slopeIm * slopeStep.imag();
             slopeIm = slopeRe * slopeStep.imag() + slopeIm * slopeStep.real();
@@ -971,8 +1003,12 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
         while (region + 1 < numPeaks && k >= peaks[(size_t) region].end)
             ++region;
 
+        // A steady tone under an onset keeps only its own lobe; the rest of its region is the
+        // onset's and moves with it. A window that held input only in part has wider lobes.
         const auto& peak = peaks[(size_t) region];
-        const auto u = (float) (k - peak.shift);
+        const auto onsetOnly = lobesNarrow && ! peak.aligned && std::abs (k - peak.frequency * t) > lobeReach;
+        const auto aligned = peak.aligned || onsetOnly;
+        const auto u = (float) (peak.scaled || onsetOnly ? k / t : k - peak.shift);
         outputPhase[(size_t) k] = peak.phase;
 
         // Raised, the regions move apart; the gap between them stays empty rather than
@@ -984,8 +1020,8 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
         }
 
         sourceBin[(size_t) k] = u;
-        readAligned[(size_t) k] = peak.aligned && onsetOffset != 0.0;
-        binFactor[(size_t) k] = peak.aligned ? Complex ((float) slopeRe, (float) slopeIm) : peak.rotation;
+        readAligned[(size_t) k] = aligned && onsetOffset != 0.0;
+        binFactor[(size_t) k] = aligned ? Complex ((float) slopeRe, (float) slopeIm) : peak.rotation;
     }
 
     if (moveEnvelope)

@@ -113,6 +113,7 @@ private:
         double end; // first output bin past its region
         int low, high; // input bins its region spans
         bool aligned; // its region moves with the frame's onset
+        bool scaled; // its region is noise under an onset, moved by scaling its frequencies
     };
 
     struct Plans;

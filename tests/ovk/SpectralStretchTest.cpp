@@ -314,6 +314,51 @@ TEST (SpectralStretch, ClicksStretchedFarLeaveNoEchoesBetweenThem)
     }
 }
 
+TEST (SpectralStretch, TransposedNoiseHitsLeaveNothingBeforeTheirOnsets)
+{
+    // Decaying noise bursts after silence: transposed, a hit's frames must not spread its
+    // noise into the silence before it.
+    constexpr int period = 13230, first = 6000, burst = 2205;
+    std::vector<float> noise ((size_t) burst);
+    std::mt19937 random (7);
+    std::normal_distribution<float> normal (0.0f, 0.3f);
+
+    for (auto& x : noise)
+        x = normal (random);
+
+    const auto hits = [&] (int, int64_t i)
+    {
+        const auto j = (int) ((i - first) % period);
+        return i >= first && j < burst ? noise[(size_t) j] * std::exp (-(float) j / 600.0f) : 0.0f;
+    };
+
+    for (const auto ratio : { 1.0 / 1.2, 1.2 })
+    {
+        for (const auto shift : { -3.0, 3.0, 7.0 })
+        {
+            SCOPED_TRACE (testing::Message() << "ratio " << ratio << ", shift " << shift);
+            Stretch s;
+            s.engine.setTransposeFactor ((float) semitones (shift));
+            const auto out = s.run (hits, ratio, (int) sampleRate * 4)[0];
+
+            for (int hit = 0; (first + (hit + 1) * period) * ratio + 2048 < out.size(); ++hit)
+            {
+                // 30 ms to 2 ms before the stretched onset, against the 30 ms after it.
+                const auto onset = (int) std::lround ((first + hit * period) * ratio);
+                auto before = 1.0e-20, after = 0.0;
+
+                for (int j = onset - 1323; j < onset - 88; ++j)
+                    before += (double) out[(size_t) j] * out[(size_t) j];
+
+                for (int j = onset; j < onset + 1323; ++j)
+                    after += (double) out[(size_t) j] * out[(size_t) j];
+
+                EXPECT_LT (10.0 * std::log10 (before / after), -25.0) << "hit " << hit;
+            }
+        }
+    }
+}
+
 TEST (SpectralStretch, StretchedDrumHitsKeepTheirLevelAndTheirDecay)
 {
     // Hat-like noise bursts every 5512 samples, every fourth with a snare-like longer one.
@@ -386,6 +431,63 @@ TEST (SpectralStretch, StretchedDrumHitsKeepTheirLevelAndTheirDecay)
             const auto peak = 20.0 * std::log10 (outPeak / inPeak);
             EXPECT_LT (peak, 1.5) << "hit " << b;
             EXPECT_GT (peak, -4.5) << "hit " << b;
+        }
+    }
+}
+
+TEST (SpectralStretch, AQuietChordKeepsItsPitchThroughLoudKicks)
+{
+    // Three quiet sines under kick-like sweeps 20 dB louder, one every 0.6 s: through the hits
+    // the tones keep their pitch, measured in windows of 8192 samples against a clean sine's.
+    constexpr int period = 26460, first = 13230, window = 8192;
+    const double tones[] = { 261.63, 329.63, 392.0 };
+
+    const auto signal = [&] (int, int64_t i)
+    {
+        const auto sinceKick = (i - first) % period;
+        auto v = 0.0;
+
+        if (i >= first && sinceKick < period / 2)
+        {
+            const auto t = (double) sinceKick / sampleRate;
+            const auto phase = 2.0 * M_PI * (45.0 * t + 3.0 * (1.0 - std::exp (-t / 0.04)));
+            v = 0.8 * std::exp (-t / 0.18) * std::min (1.0, sinceKick / 66.0) * std::sin (phase);
+        }
+
+        for (const auto f : tones)
+            v += 0.07 * std::sin (2.0 * M_PI * f * (double) i / sampleRate);
+
+        return (float) v;
+    };
+
+    for (const auto ratio : { 1.0 / 1.2, 1.2 })
+    {
+        for (const auto shift : { 0.0, 3.0 })
+        {
+            SCOPED_TRACE (testing::Message() << "ratio " << ratio << ", shift " << shift);
+            Stretch s;
+            s.engine.setTransposeFactor ((float) semitones (shift));
+            const auto out = s.run (signal, ratio, (int) sampleRate * 6)[0];
+            auto worst = 0.0;
+
+            for (const auto tone : tones)
+            {
+                const auto f = tone * semitones (shift);
+                std::vector<float> clean ((size_t) window);
+
+                for (int i = 0; i < window; ++i)
+                    clean[(size_t) i] = (float) (0.07 * std::sin (2.0 * M_PI * f * i / sampleRate));
+
+                const auto expected = test::Spectrum (clean.data(), window, sampleRate).peakFrequency (f, 20.0);
+
+                for (int start = block; start + window + block < (int) out.size(); start += 1024)
+                {
+                    const auto measured = test::Spectrum (out.data() + start, window, sampleRate).peakFrequency (f, 20.0);
+                    worst = std::max (worst, std::abs (1200.0 * std::log2 (measured / expected)));
+                }
+            }
+
+            EXPECT_LT (worst, 10.0);
         }
     }
 }

@@ -38,15 +38,42 @@ void OVRectLayer::draw (juce::Graphics& g)
     if (scale != drawnScale)
         render (scale);
 
-    // Only the part a repaint reaches: a blit builds an edge table as large as its image.
+    // Only the parts a repaint reaches: a blit builds an edge table as large as its image, and
+    // a clip's bounds (a playhead's line and the meters far to its right) can span all of it.
+    // The columns the clip reaches are blitted, one run of columns at a time.
     const auto reach = g.getClipBounds().getIntersection (area);
 
     if (! image.isValid() || reach.isEmpty())
         return;
 
-    const auto pixels = ((reach - area.getPosition()) * (int) scale).getIntersection (image.getBounds());
-    const auto transform = juce::AffineTransform::translation (pixels.getPosition().toFloat()).scaled (1.0f / scale).translated (area.getPosition());
-    g.drawImageTransformed (image.getClippedImage (pixels), transform);
+    const auto blit = [&] (int left, int right)
+    {
+        const auto part = reach.withLeft (left).withRight (right);
+        const auto pixels = ((part - area.getPosition()) * (int) scale).getIntersection (image.getBounds());
+        g.drawImageTransformed (image.getClippedImage (pixels), juce::AffineTransform::translation (pixels.getPosition().toFloat()).scaled (1.0f / scale).translated (area.getPosition()));
+    };
+
+    constexpr int columnWidth = 32;
+    auto runStart = -1;
+
+    for (auto x = reach.getX(); x < reach.getRight(); x += columnWidth)
+    {
+        const auto right = juce::jmin (x + columnWidth, reach.getRight());
+
+        if (g.clipRegionIntersects (reach.withLeft (x).withRight (right)))
+        {
+            runStart = runStart < 0 ? x : runStart;
+            continue;
+        }
+
+        if (runStart >= 0)
+            blit (runStart, x);
+
+        runStart = -1;
+    }
+
+    if (runStart >= 0)
+        blit (runStart, reach.getRight());
 }
 
 void OVRectLayer::render (float scale)

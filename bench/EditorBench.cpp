@@ -152,6 +152,10 @@ void editorMessageThreadShare (benchmark::State& state)
             std::this_thread::sleep_until (next);
         } });
 
+    // The editor's first paints and the library's first listing are not what it costs while
+    // it shows a playing instance: they are left out.
+    std::this_thread::sleep_for (std::chrono::seconds (2));
+
     double cpu = 0.0, wall = 0.0;
 
     for (auto _ : state)

@@ -586,32 +586,41 @@ OVEditor::Exterior::Exterior()
 
 void OVEditor::Exterior::paint (juce::Graphics& g)
 {
-    const auto w = (float) getWidth();
-    const auto h = (float) getHeight();
-
-    juce::Path frame;
-    frame.addRectangle (0.0f, 0.0f, w, h);
-    frame.addRoundedRectangle (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), w * 0.4f / 100.0f);
-    frame.setUsingNonZeroWinding (false);
+    const auto W = getWidth();
+    const auto H = getHeight();
+    const auto w = (float) W;
+    const auto h = (float) H;
     g.setColour (colour);
 
-    // The frame lies along the edges and in the corners, and the playhead and the meters
-    // repaint far inside them: each edge band is filled only where the repaint reaches it.
-    // The bands do not overlap, so every pixel is filled once, as by one fill of the frame.
-    const auto bounds = getLocalBounds();
-    const auto k = juce::jmin ((int) std::ceil (w * 0.4f / 100.0f) + 2, bounds.getWidth() / 2, bounds.getHeight() / 2);
-    const juce::Rectangle<int> bands[] { bounds.withHeight (k),
-                                         bounds.withTop (bounds.getBottom() - k),
-                                         bounds.withTrimmedTop (k).withTrimmedBottom (k).withWidth (k),
-                                         bounds.withTrimmedTop (k).withTrimmedBottom (k).withLeft (bounds.getRight() - k) };
+    // The outermost pixels are the frame's on every side, and only the rounded inner corners
+    // need its path: the playhead and the meters, which repaint far from the corners, then
+    // build no edge table here.
+    g.fillRect (0, 0, W, 1);
+    g.fillRect (0, H - 1, W, 1);
+    g.fillRect (0, 1, 1, H - 2);
+    g.fillRect (W - 1, 1, 1, H - 2);
 
-    for (const auto& band : bands)
+    // The corners' clips end where the path covers nothing, or at its right edge: a clip's right
+    // edge through covered pixels costs them a level of coverage.
+    const auto k = juce::jmin ((int) std::ceil (w * 0.4f / 100.0f) + 2, W / 2, H / 2);
+    const auto side = juce::jmax (0, k - 1);
+    const juce::Rectangle<int> corners[] { { 1, 1, side, side }, { W - k, 1, k, side }, { 1, H - k, side, side }, { W - k, H - k, k, side } };
+    juce::Path frame;
+
+    for (const auto& corner : corners)
     {
-        if (band.isEmpty() || ! g.clipRegionIntersects (band))
+        if (corner.isEmpty() || ! g.clipRegionIntersects (corner))
             continue;
 
+        if (frame.isEmpty())
+        {
+            frame.addRectangle (0.0f, 0.0f, w, h);
+            frame.addRoundedRectangle (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), w * 0.4f / 100.0f);
+            frame.setUsingNonZeroWinding (false);
+        }
+
         const juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (band);
+        g.reduceClipRegion (corner);
         g.fillPath (frame);
     }
 

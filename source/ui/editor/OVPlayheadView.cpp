@@ -60,30 +60,21 @@ void OVPlayheadView::update()
     const auto inside = [] (double x)
     { return x >= 0.0 && x < 1.0; };
 
-    if (! inside (position) && ! inside (p))
-    {
-        position = p;
-        return;
-    }
+    // Only the pixels the line leaves and the pixels it enters: everything under the line
+    // repaints with it, and a wider strip costs the rows' whole paint over its width.
+    if (inside (position))
+        repaint (lineBounds (position).getSmallestIntegerContainer());
 
-    const auto W = (float) getWidth();
-    const auto m = W * 2.0f / 100.0f;
-    int x = 0, width = 0;
-
-    if (inside (position) && inside (p))
-    {
-        x = (int) ((float) juce::jmin (position, p) * W - m);
-        width = (int) std::ceil ((float) juce::jmax (position, p) * W + m) - x;
-    }
-    else
-    {
-        const auto shown = inside (p) ? p : position;
-        x = (int) (std::floor ((float) shown * W) - W / 100.0f);
-        width = (int) m;
-    }
+    if (inside (p))
+        repaint (lineBounds (p).getSmallestIntegerContainer());
 
     position = p;
-    repaint (x, 0, width, getHeight());
+}
+
+juce::Rectangle<float> OVPlayheadView::lineBounds (double fraction) const
+{
+    const auto W = (float) getWidth();
+    return { (float) (int) (W * (float) fraction), 0.0f, W * 0.2f / 100.0f, (float) getHeight() };
 }
 
 void OVPlayheadView::paint (juce::Graphics& g)
@@ -113,6 +104,6 @@ void OVPlayheadView::paint (juce::Graphics& g)
     if (position >= 0.0 && playhead.getShownPosition() >= 0)
     {
         g.setColour (OVColours::activeText);
-        g.fillRect ((float) (int) (W * (float) position), 0.0f, W * 0.2f / 100.0f, H);
+        g.fillRect (lineBounds (position));
     }
 }

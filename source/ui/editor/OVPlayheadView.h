@@ -7,7 +7,7 @@
 
 /** A transparent layer over the sequencer panel's rows: the play position as a thin line, the
     timeline outside the loop range dimmed, and dashed edges while the dice's lock mode is on.
-    It polls the position on the shared animator and repaints only the strip the line leaves
+    It polls the position on the shared animator and repaints only the pixels the line leaves
     and enters. Takes no mouse input. Message thread only.
 */
 class OVPlayheadView : public juce::Component, private OVDice::Listener
@@ -29,6 +29,9 @@ public:
 
 private:
     void lockModeChanged (bool on) override;
+
+    /** The line drawn at fraction of the width. */
+    juce::Rectangle<float> lineBounds (double fraction) const;
 
     OVPlayhead& playhead;
     OVDice& dice;

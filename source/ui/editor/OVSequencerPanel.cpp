@@ -8,6 +8,7 @@
 #include "OVPopupController.h"
 #include "OVRearrangeView.h"
 #include "OVReverseView.h"
+#include "OVRoundedFill.h"
 #include "OVTrackColours.h"
 #include "OVVolumeView.h"
 
@@ -443,33 +444,46 @@ void OVSequencerPanel::paint (juce::Graphics& g)
     const auto s = juce::jmin (W / 100, H);
     g.fillRect (0, H - s, W, s);
 
+    // The playhead and the meters repaint inside the rows many times a second: the background
+    // builds no edge table there, and the labels above are laid out only when reached.
     g.setColour (OVColours::panel);
     const auto lift = (float) W / 100.0f;
-    g.fillRoundedRectangle (0.0f, -lift, (float) W, (float) H + lift, (float) W * 0.4f / 100.0f);
+    fillRoundedRectangleByParts (g, { 0.0f, -lift, (float) W, (float) H + lift }, (float) W * 0.4f / 100.0f);
 
     g.setColour (OVColours::editorBackground);
     g.fillRect (0, hh - 1, W, 1);
 
     const auto arrows = offsetLeftButton->getBounds();
-    g.setFont (OVFonts::getExtraBold ((float) arrows.getHeight() * 32.0f / 100.0f, 0.1f));
+    const auto font = [&arrows]
+    { return OVFonts::getExtraBold ((float) arrows.getHeight() * 32.0f / 100.0f, 0.1f); };
 
     if (slicerComboBox->isVisible())
     {
         const auto combo = slicerComboBox->getBounds();
         const auto x = speedSwitch->getRight() + W / 100;
         const juce::Rectangle<int> slot (x, combo.getY(), juce::jmax (0, combo.getRight() - x), combo.getHeight());
-        const auto shrink = (float) slot.getHeight() * 1.5f / 100.0f;
-        g.setColour (OVColours::well);
-        g.fillRoundedRectangle (slot.toFloat().reduced (shrink), (float) slot.getHeight() * 16.0f / 100.0f);
-        g.setColour (OVColours::idleText);
-        g.drawFittedText ("SLICE", slot.withWidth (slot.getWidth() * 55 / 100), juce::Justification::centred, 1);
+
+        if (g.clipRegionIntersects (slot))
+        {
+            const auto shrink = (float) slot.getHeight() * 1.5f / 100.0f;
+            g.setColour (OVColours::well);
+            g.fillRoundedRectangle (slot.toFloat().reduced (shrink), (float) slot.getHeight() * 16.0f / 100.0f);
+            g.setColour (OVColours::idleText);
+            g.setFont (font());
+            g.drawFittedText ("SLICE", slot.withWidth (slot.getWidth() * 55 / 100), juce::Justification::centred, 1);
+        }
     }
 
     const juce::Rectangle<int> zone (arrows.getX(), arrows.getY(), juce::jmax (0, offsetRightButton->getRight() - arrows.getX()), arrows.getHeight());
-    g.setColour (OVColours::well);
-    g.fillRoundedRectangle (zone.toFloat(), (float) zone.getHeight() * 16.0f / 100.0f);
-    g.setColour (OVColours::idleText);
-    g.drawFittedText ("OFFSET", zone, juce::Justification::centred, 1);
+
+    if (g.clipRegionIntersects (zone))
+    {
+        g.setColour (OVColours::well);
+        g.fillRoundedRectangle (zone.toFloat(), (float) zone.getHeight() * 16.0f / 100.0f);
+        g.setColour (OVColours::idleText);
+        g.setFont (font());
+        g.drawFittedText ("OFFSET", zone, juce::Justification::centred, 1);
+    }
 }
 
 void OVSequencerPanel::paintOverChildren (juce::Graphics& g)

@@ -74,10 +74,12 @@ void OVWaveformView::paint (juce::Graphics& g)
         {
             collectBars (peaks, level);
             gathered = sources;
+            bars.clear();
+            bars.add (greyBars, OVColours::waveform);
+            bars.add (colourBars, OVTrackColours::of (trackIndex + 1));
         }
 
-        greyLayer.draw (g, greyBars, OVColours::waveform);
-        colourLayer.draw (g, colourBars, OVTrackColours::of (trackIndex + 1));
+        bars.draw (g);
     }
 
     if (manager.getActiveUnit() == OVUnitType::Sequencer)

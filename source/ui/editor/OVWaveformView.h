@@ -71,7 +71,7 @@ private:
     Sources gathered;
     uint32_t waveformChanges = 0;
     // The bars repaint under the playhead and the meters far more often than they change.
-    OVRectLayer greyLayer, colourLayer;
+    OVRectLayer bars;
     float unitWidth = 0.0f;
     float barX = 0.0f, barY = 0.5f, barWidth = 0.0f, barHeight = 0.0f;
 

@@ -594,22 +594,22 @@ void OVEditor::Exterior::paint (juce::Graphics& g)
 
     // The outermost pixels are the frame's on every side, and only the rounded inner corners
     // need its path: the playhead and the meters, which repaint far from the corners, then
-    // build no edge table here.
-    g.fillRect (0, 0, W, 1);
-    g.fillRect (0, H - 1, W, 1);
+    // build no edge table here. The path leaves the rightmost column a level short of the
+    // colour, so that column takes the path too; the meters stop short of it.
+    g.fillRect (0, 0, W - 1, 1);
+    g.fillRect (0, H - 1, W - 1, 1);
     g.fillRect (0, 1, 1, H - 2);
-    g.fillRect (W - 1, 1, 1, H - 2);
 
-    // The corners' clips end where the path covers nothing, or at its right edge: a clip's right
+    // The parts' clips end where the path covers nothing, or at its right edge: a clip's right
     // edge through covered pixels costs them a level of coverage.
     const auto k = juce::jmin ((int) std::ceil (w * 0.4f / 100.0f) + 2, W / 2, H / 2);
     const auto side = juce::jmax (0, k - 1);
-    const juce::Rectangle<int> corners[] { { 1, 1, side, side }, { W - k, 1, k, side }, { 1, H - k, side, side }, { W - k, H - k, k, side } };
+    const juce::Rectangle<int> parts[] { { 1, 1, side, side }, { W - k, 1, k, side }, { 1, H - k, side, side }, { W - k, H - k, k, side }, { W - 1, 0, 1, H } };
     juce::Path frame;
 
-    for (const auto& corner : corners)
+    for (const auto& part : parts)
     {
-        if (corner.isEmpty() || ! g.clipRegionIntersects (corner))
+        if (part.isEmpty() || ! g.clipRegionIntersects (part))
             continue;
 
         if (frame.isEmpty())
@@ -620,7 +620,7 @@ void OVEditor::Exterior::paint (juce::Graphics& g)
         }
 
         const juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (corner);
+        g.reduceClipRegion (part);
         g.fillPath (frame);
     }
 

@@ -1182,12 +1182,7 @@ void SpectralStretch::synthesise (int c, int numPeaks) noexcept
     // Every channel reads the same source bins with the same weights, so the spectra are filled
     // two channels at a time, in the first step of each pair.
     if (c % 2 == 0)
-    {
-        if (c + 1 < numChannels)
-            fillSynthesis<2> (c, numPeaks);
-        else
-            fillSynthesis<1> (c, numPeaks);
-    }
+        fillSynthesis (c, std::min (c + 1, numChannels - 1), numPeaks);
 
     auto& ch = channelData[(size_t) c];
     auto* y = ch.synthesis.get() + guard;
@@ -1196,25 +1191,32 @@ void SpectralStretch::synthesise (int c, int numPeaks) noexcept
     fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (y), ch.frame.get());
 }
 
-template <int count>
-void SpectralStretch::fillSynthesis (int first, int numPeaks) noexcept
+void SpectralStretch::fillSynthesis (int first, int second, int numPeaks) noexcept
 {
+    // The two channels side by side in one vector, (re, im) of each: every operation serves
+    // both. A single channel fills both halves with the same values. Each complex value is
+    // loaded and stored as one 64-bit lane.
+    using Float4 = float __attribute__ ((vector_size (16)));
+    using Double2 = double __attribute__ ((vector_size (16)));
     const auto scale = 1.0f / (float) fftSize;
-    const float* measured[count];
-    const float* aligned[count];
-    float* out[count];
-
-    for (int n = 0; n < count; ++n)
-    {
-        auto& ch = channelData[(size_t) (first + n)];
-        measured[n] = reinterpret_cast<const float*> (current (first + n));
-        aligned[n] = reinterpret_cast<const float*> (ch.aligned.get() + guard);
-        out[n] = reinterpret_cast<float*> (ch.synthesis.get() + guard);
-    }
+    const float* measured[2] = { reinterpret_cast<const float*> (current (first)), reinterpret_cast<const float*> (current (second)) };
+    const float* aligned[2] = { reinterpret_cast<const float*> (channelData[(size_t) first].aligned.get() + guard),
+                                reinterpret_cast<const float*> (channelData[(size_t) second].aligned.get() + guard) };
+    float* const out[2] = { reinterpret_cast<float*> (channelData[(size_t) first].synthesis.get() + guard),
+                            reinterpret_cast<float*> (channelData[(size_t) second].synthesis.get() + guard) };
 
     const auto* factors = reinterpret_cast<const float*> (binFactor.data());
     const auto* sources = sourceBin.data();
     const auto* readsAligned = readAligned.data();
+    const Float4 signs { -1.0f, 1.0f, -1.0f, 1.0f };
+
+    const auto pair = [] (const float* l, const float* r)
+    {
+        double a, b;
+        std::memcpy (&a, l, sizeof (a));
+        std::memcpy (&b, r, sizeof (b));
+        return (Float4) Double2 { a, b };
+    };
 
     for (int k = 0; k < bins; ++k)
     {
@@ -1222,40 +1224,34 @@ void SpectralStretch::fillSynthesis (int first, int numPeaks) noexcept
 
         if (numPeaks == 0 || u < 0.0f)
         {
-            for (int n = 0; n < count; ++n)
-                out[n][2 * k] = out[n][2 * k + 1] = 0.0f;
-
+            out[1][2 * k] = out[1][2 * k + 1] = out[0][2 * k] = out[0][2 * k + 1] = 0.0f;
             continue;
         }
 
-        // In real arithmetic: the complex operators check every product for NaN.
         const auto i = (int) u;
         const auto f = u - (float) i;
-        const auto* b = factors + 2 * k;
+        const auto* l = (readsAligned[k] ? aligned[0] : measured[0]) + 2 * i;
+        const auto* r = (readsAligned[k] ? aligned[1] : measured[1]) + 2 * i;
+        Float4 x;
 
         if (f == 0.0f)
         {
-            for (int n = 0; n < count; ++n)
-            {
-                const auto* p = (readsAligned[k] ? aligned[n] : measured[n]) + 2 * i;
-                out[n][2 * k] = (p[0] * b[0] - p[1] * b[1]) * scale;
-                out[n][2 * k + 1] = (p[0] * b[1] + p[1] * b[0]) * scale;
-            }
-
-            continue;
+            x = pair (l, r);
         }
-
-        float w[4];
-        cubicWeights (f, w);
-
-        for (int n = 0; n < count; ++n)
+        else
         {
-            const auto* p = (readsAligned[k] ? aligned[n] : measured[n]) + 2 * (i - 1);
-            const auto re = w[0] * p[0] + w[1] * p[2] + w[2] * p[4] + w[3] * p[6];
-            const auto im = w[0] * p[1] + w[1] * p[3] + w[2] * p[5] + w[3] * p[7];
-            out[n][2 * k] = (re * b[0] - im * b[1]) * scale;
-            out[n][2 * k + 1] = (re * b[1] + im * b[0]) * scale;
+            float w[4];
+            cubicWeights (f, w);
+            x = w[0] * pair (l - 2, r - 2) + w[1] * pair (l, r) + w[2] * pair (l + 2, r + 2) + w[3] * pair (l + 4, r + 4);
         }
+
+        // (re b0 - im b1, im b0 + re b1) of each channel.
+        const auto swapped = __builtin_shufflevector (x, x, 1, 0, 3, 2);
+        const Float4 y = (x * factors[2 * k] + swapped * (factors[2 * k + 1] * signs)) * scale;
+        const auto halves = (Double2) y;
+        const double right = halves[1], left = halves[0];
+        std::memcpy (out[1] + 2 * k, &right, sizeof (right));
+        std::memcpy (out[0] + 2 * k, &left, sizeof (left));
     }
 }
 

@@ -148,8 +148,7 @@ private:
     void measureEnvelope() noexcept;
     void placeRegions (int numPeaks, int64_t hop, bool transient, double onsetOffset, double timeShift, float growth, bool keepInputPhases) noexcept;
     void synthesise (int channel, int numPeaks) noexcept;
-    template <int count>
-    void fillSynthesis (int firstChannel, int numPeaks) noexcept;
+    void fillSynthesis (int firstChannel, int secondChannel, int numPeaks) noexcept;
     float heldShare (int empty) const noexcept;
     void addFrame (int64_t centre, int contentShift, int empty, int full, int alone) noexcept;
     int64_t onsetReachAt (double rate) const noexcept;

@@ -978,50 +978,57 @@ void SpectralStretch::placeRegions (int numPeaks, int64_t hop, bool transient, d
 
     const auto maxSource = (float) (bins - 1);
     const auto lobesNarrow = transient && working().empty == 0;
-    auto region = 0;
 
     // The onset's phase slope, turned bin by bin: a sine and cosine of every bin cost about as
-    // much as the frame's transforms.
+    // much as the frame's transforms. Only a transient frame's bins take it, and without a
+    // delay it stays 1; the turn is a chain from bin to bin, skipped then.
     const auto slopeStep = std::polar (1.0, -binToRadians * delay);
+    const auto turnSlope = transient && delay != 0.0;
     auto slopeRe = 1.0, slopeIm = 0.0;
 
-    for (int k = 0; k < bins; ++k)
+    if (numPeaks == 0)
+        std::fill (sourceBin.begin(), sourceBin.end(), -1.0f);
+
+    // Locals: the byte stored per bin could alias any member, which would then be reloaded.
+    auto* sources = sourceBin.data();
+    auto* phases = outputPhase.data();
+    auto* factors = binFactor.data();
+    auto* readsAligned = readAligned.data();
+    const auto* peak = peaks.data();
+    const auto* lastPeak = peak + std::max (numPeaks - 1, 0);
+    const auto alignedReads = onsetOffset != 0.0;
+    const auto numBins = numPeaks > 0 ? bins : 0;
+
+    for (int k = 0; k < numBins; ++k)
     {
-        if (k > 0)
+        if (turnSlope && k > 0)
         {
             const auto re = slopeRe * slopeStep.real() - slopeIm * slopeStep.imag();
             slopeIm = slopeRe * slopeStep.imag() + slopeIm * slopeStep.real();
             slopeRe = re;
         }
 
-        if (numPeaks == 0)
-        {
-            sourceBin[(size_t) k] = -1.0f;
-            continue;
-        }
-
-        while (region + 1 < numPeaks && k >= peaks[(size_t) region].end)
-            ++region;
+        while (peak < lastPeak && k >= peak->end)
+            ++peak;
 
         // A steady tone under an onset keeps only its own lobe; the rest of its region is the
         // onset's and moves with it. A window that held input only in part has wider lobes.
-        const auto& peak = peaks[(size_t) region];
-        const auto onsetOnly = lobesNarrow && ! peak.aligned && std::abs (k - peak.frequency * t) > lobeReach;
-        const auto aligned = peak.aligned || onsetOnly;
-        const auto u = (float) (peak.scaled || onsetOnly ? k / t : k - peak.shift);
-        outputPhase[(size_t) k] = peak.phase;
+        const auto onsetOnly = lobesNarrow && ! peak->aligned && std::abs (k - peak->frequency * t) > lobeReach;
+        const auto aligned = peak->aligned || onsetOnly;
+        const auto u = (float) (peak->scaled || onsetOnly ? k / t : k - peak->shift);
+        phases[k] = peak->phase;
 
         // Raised, the regions move apart; the gap between them stays empty rather than
         // repeating a neighbour's partial.
-        if (u < 0.0f || u > maxSource || u < (float) peak.low - 1.0f || u > (float) peak.high + 1.0f)
+        if (u < 0.0f || u > maxSource || u < (float) peak->low - 1.0f || u > (float) peak->high + 1.0f)
         {
-            sourceBin[(size_t) k] = -1.0f;
+            sources[k] = -1.0f;
             continue;
         }
 
-        sourceBin[(size_t) k] = u;
-        readAligned[(size_t) k] = aligned && onsetOffset != 0.0;
-        binFactor[(size_t) k] = aligned ? Complex ((float) slopeRe, (float) slopeIm) : peak.rotation;
+        sources[k] = u;
+        readsAligned[k] = aligned && alignedReads;
+        factors[k] = aligned ? Complex ((float) slopeRe, (float) slopeIm) : peak->rotation;
     }
 
     if (moveEnvelope)
